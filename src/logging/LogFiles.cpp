@@ -1,0 +1,124 @@
+// Where the log files live, their size-based rotation and the tail reader.
+// The path and rotation functions run inside the line writer's file lock and take the
+// settings lock themselves (order: file lock, then settings lock).
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "Logger.h"
+
+namespace logger {
+namespace detail {
+namespace {
+
+Settings settings_copy() {
+    std::lock_guard<std::mutex> lock(settings_mutex());
+    return settings();
+}
+
+bool exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+void rename_quietly(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+}
+
+}  // namespace
+
+std::filesystem::path logs_dir() {
+    const std::string folder = settings_copy().folder;
+    std::filesystem::path dir = roaming_base() / folder;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir;
+}
+
+std::filesystem::path log_path() { return logs_dir() / (settings_copy().log_base + ".log"); }
+
+std::filesystem::path log_path_rotated(std::size_t n) {
+    return logs_dir() / (settings_copy().log_base + "." + std::to_string(n) + ".log");
+}
+
+bool check_and_rotate_if_needed() {
+    const std::filesystem::path current = log_path();
+    std::error_code ec;
+    const auto status = std::filesystem::status(current, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        return false;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(current, ec);
+    if (ec || size < settings_copy().max_file_size) {
+        return false;
+    }
+    rotate_logs();
+    return true;
+}
+
+void rotate_logs() {
+    const std::filesystem::path current = log_path();
+    if (!exists(current)) {
+        return;
+    }
+    const std::size_t max_files = settings_copy().max_files;
+    if (max_files > 1) {
+        for (std::size_t n = max_files - 1; n-- > 0;) {
+            const auto from = log_path_rotated(n);
+            if (exists(from)) {
+                rename_quietly(from, log_path_rotated(n + 1));
+            }
+        }
+    }
+    rename_quietly(current, log_path_rotated(0));
+    cleanup_old_logs();
+}
+
+void cleanup_old_logs() {
+    const std::size_t max_files = settings_copy().max_files;
+    for (std::size_t n = max_files; n < max_files + 10; ++n) {
+        const auto stray = log_path_rotated(n);
+        if (!exists(stray)) {
+            break;
+        }
+        std::error_code ec;
+        std::filesystem::remove(stray, ec);
+    }
+}
+
+}  // namespace detail
+
+std::string get_recent_log_lines(int n) {
+    constexpr std::streamoff kWindowBytes = 65536;
+    std::ifstream in(detail::log_path(), std::ios::binary | std::ios::ate);
+    if (!in) {
+        return {};
+    }
+    const std::streamoff size = in.tellg();
+    if (size <= 0) {
+        return {};
+    }
+    const std::streamoff window = std::min(size, kWindowBytes);
+    in.seekg(size - window);
+    std::string text(static_cast<std::size_t>(window), '\0');
+    in.read(text.data(), window);
+    text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    if (text.size() < 2) {
+        return text;
+    }
+
+    // The last byte never counts, so a trailing newline does not start an empty line.
+    int found = 0;
+    std::size_t start = 0;
+    for (std::size_t i = text.size() - 1; i-- > 0 && found < n;) {
+        if (text[i] == '\n') {
+            start = i + 1;
+            ++found;
+        }
+    }
+    return found > 0 ? text.substr(start) : text;
+}
+
+}  // namespace logger
