@@ -17,7 +17,7 @@ Settings settings_copy() {
     return settings();
 }
 
-bool exists(const std::filesystem::path& path) {
+bool path_exists(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
 }
@@ -60,14 +60,14 @@ bool check_and_rotate_if_needed() {
 
 void rotate_logs() {
     const std::filesystem::path current = log_path();
-    if (!exists(current)) {
+    if (!path_exists(current)) {
         return;
     }
     const std::size_t max_files = settings_copy().max_files;
     if (max_files > 1) {
         for (std::size_t n = max_files - 1; n-- > 0;) {
             const auto from = log_path_rotated(n);
-            if (exists(from)) {
+            if (path_exists(from)) {
                 rename_quietly(from, log_path_rotated(n + 1));
             }
         }
@@ -80,7 +80,7 @@ void cleanup_old_logs() {
     const std::size_t max_files = settings_copy().max_files;
     for (std::size_t n = max_files; n < max_files + 10; ++n) {
         const auto stray = log_path_rotated(n);
-        if (!exists(stray)) {
+        if (!path_exists(stray)) {
             break;
         }
         std::error_code ec;
