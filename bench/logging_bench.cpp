@@ -30,7 +30,9 @@ struct TemporaryLogFolder {
     }
 };
 
-void pointLogsAtTemporaryFolder() { static TemporaryLogFolder folder; }
+void pointLogsAtTemporaryFolder() {
+    static TemporaryLogFolder folder;
+}
 
 void BM_InfoLine(benchmark::State& state) {
     pointLogsAtTemporaryFolder();
@@ -39,8 +41,8 @@ void BM_InfoLine(benchmark::State& state) {
         logger::log(logger::lvl::info) << "[Bench] frame " << i++ << " rendered in " << 12.5 << " ms";
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_DebugLineFiltered(benchmark::State& state) {

@@ -20,7 +20,7 @@ namespace logger {
 enum class lvl : std::uint8_t { trace = 0, debug = 1, info = 2, warn = 3, err = 4, critical = 5, off = 6 };
 
 class stream_logger {
-public:
+  public:
     explicit stream_logger(lvl level) : level_(level) {}
     ~stream_logger();
 
@@ -35,13 +35,15 @@ public:
         return *this;
     }
 
-private:
+  private:
     std::ostringstream stream_;
     lvl level_;
 };
 
 // Starts a statement at `level`; the line is written when the returned object dies.
-inline stream_logger log(lvl level) { return stream_logger(level); }
+inline stream_logger log(lvl level) {
+    return stream_logger(level);
+}
 
 // Name the log file ("<base>.log") and the folder below the per-user base folder.
 void set_log_base(const std::string& base);

@@ -21,13 +21,13 @@ TEST(StripAnsi, Cases) {
     } cases[] = {
         {"plain", "plain"},
         {ESC + "[1;31mError" + ESC + "[0m done", "Error done"},
-        {"end" + ESC, "end" + ESC},                              // lone escape at the very end stays
-        {"a" + ESC + "b", "a" + ESC + "b"},                      // escape without "[" stays
-        {"a" + ESC + "[", "a"},                                  // unterminated sequence drops the rest
-        {"a" + ESC + "[12;34", "a"},                             //
-        {ESC + "[38;5;208morange" + ESC + "[0m", "orange"},      // 256-colour form
-        {ESC + "[1;" + ESC + "[31mX", "X"},                      // a new sequence restarts inside one
-        {ESC + "[" + ESC + "xy", "y"},                           // escape inside a sequence is dropped
+        {"end" + ESC, "end" + ESC},                          // lone escape at the very end stays
+        {"a" + ESC + "b", "a" + ESC + "b"},                  // escape without "[" stays
+        {"a" + ESC + "[", "a"},                              // unterminated sequence drops the rest
+        {"a" + ESC + "[12;34", "a"},                         //
+        {ESC + "[38;5;208morange" + ESC + "[0m", "orange"},  // 256-colour form
+        {ESC + "[1;" + ESC + "[31mX", "X"},                  // a new sequence restarts inside one
+        {ESC + "[" + ESC + "xy", "y"},                       // escape inside a sequence is dropped
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -37,7 +37,8 @@ TEST(StripAnsi, Cases) {
 
 TEST(StripAnsi, LinesReachTheFileWithoutColours) {
     const auto file = logtest::useLogFile();
-    logger::log(logger::lvl::err) << "Error: " << ESC << "[1;31m" << "PF_Err_OUT_OF_MEMORY" << ESC << "[0m"
+    logger::log(logger::lvl::err) << "Error: " << ESC << "[1;31m"
+                                  << "PF_Err_OUT_OF_MEMORY" << ESC << "[0m"
                                   << " at end" << ESC;
     const auto lines = logtest::readLines(file);
     ASSERT_EQ(lines.size(), 1u);
@@ -92,11 +93,8 @@ TEST(TerminalColours, DecidedByStandardErrorAndTerm) {
         bool terminal;
         const char* expected;  // "<is_terminal_output> <length of the red sequence>"
     } cases[] = {
-        {"xterm-256color", true, "1 5\n"},
-        {std::nullopt, true, "0 0\n"},
-        {"", true, "0 0\n"},
-        {"dumb", true, "0 0\n"},
-        {"xterm-256color", false, "0 0\n"},
+        {"xterm-256color", true, "1 5\n"}, {std::nullopt, true, "0 0\n"},      {"", true, "0 0\n"},
+        {"dumb", true, "0 0\n"},           {"xterm-256color", false, "0 0\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(runProbe(c.term, c.terminal), c.expected)

@@ -57,7 +57,8 @@ TEST(LogConcurrency, EightThreadsWriteWholeLinesThroughARotation) {
     for (const auto& [worker, indices] : seen) {
         ASSERT_EQ(indices.size(), static_cast<std::size_t>(kLinesPerThread)) << "worker " << worker;
         for (int i = 0; i < kLinesPerThread; ++i) {
-            EXPECT_EQ(indices[static_cast<std::size_t>(i)], i) << "worker " << worker << " lines out of order";
+            EXPECT_EQ(indices[static_cast<std::size_t>(i)], i)
+                << "worker " << worker << " lines out of order";
         }
     }
 }

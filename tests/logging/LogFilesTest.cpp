@@ -46,7 +46,8 @@ TEST(LogFolder, PathsAreBuiltFromTheSettingsAndCreateTheFolder) {
     // Settings changed later take effect at the next call.
     logger::set_folder("Other/Nested");
     logger::set_log_base("com.qov.fringelux_Resolve");
-    EXPECT_EQ(logger::detail::log_path_rotated(0), base / "Other" / "Nested" / "com.qov.fringelux_Resolve.0.log");
+    EXPECT_EQ(logger::detail::log_path_rotated(0),
+              base / "Other" / "Nested" / "com.qov.fringelux_Resolve.0.log");
     EXPECT_TRUE(fs::is_directory(base / "Other" / "Nested"));
 }
 
