@@ -20,7 +20,7 @@ namespace logger {
 enum class lvl : std::uint8_t { trace = 0, debug = 1, info = 2, warn = 3, err = 4, critical = 5, off = 6 };
 
 class stream_logger {
-  public:
+public:
     explicit stream_logger(lvl level) : level_(level) {}
     ~stream_logger();
 
@@ -35,7 +35,7 @@ class stream_logger {
         return *this;
     }
 
-  private:
+private:
     std::ostringstream stream_;
     lvl level_;
 };

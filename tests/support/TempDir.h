@@ -7,7 +7,7 @@
 namespace testsupport {
 
 class TempDir {
-  public:
+public:
     explicit TempDir(const std::string& prefix = "fringelux-test");
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,7 +18,7 @@ class TempDir {
     // Keeps the folder on disk after the object is gone (for a test that hands it to a child).
     void keep() { keep_ = true; }
 
-  private:
+private:
     std::filesystem::path path_;
     bool keep_ = false;
 };
