@@ -1,6 +1,8 @@
 #include "Logger.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <thread>
@@ -88,10 +90,21 @@ struct FileSink {
     }
 };
 
+// Never destroyed: GPU and telemetry clean-up log from exit handlers and static
+// destructors, which may run after a function-local static would be gone. The stream is
+// unbuffered, so nothing is lost when the process ends with the file still open.
 FileSink& sink() {
-    static FileSink instance;
-    return instance;
+    static FileSink* instance = new FileSink;
+    return *instance;
 }
+
+// The per-thread timestamp text lives in a plain array: unlike a string it has no
+// destructor, so lines logged after the thread's storage was torn down stay valid.
+struct TimestampCache {
+    char text[64];
+    std::size_t length;
+    std::int64_t last_time;
+};
 
 // min_level has no setter, so it is read without the settings lock.
 lvl min_level() {
@@ -106,19 +119,21 @@ void write_line(lvl level, const std::string& text) {
         return;
     }
 
-    thread_local std::string cached_time_str;
-    thread_local std::int64_t last_time = 0;
+    thread_local TimestampCache cached_time_str{};
     const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
-    if (cached_time_str.empty() || now - last_time >= kTimestampReuseMicros) {
-        cached_time_str = format_timestamp(now);
-        last_time = now;
+    if (cached_time_str.length == 0 || now - cached_time_str.last_time >= kTimestampReuseMicros) {
+        const std::string stamp = format_timestamp(now);
+        cached_time_str.length = std::min(stamp.size(), sizeof cached_time_str.text);
+        std::memcpy(cached_time_str.text, stamp.data(), cached_time_str.length);
+        cached_time_str.last_time = now;
     }
 
     // The whole line is composed first so that it reaches the file in one write.
     std::ostringstream line;
-    line << cached_time_str << " [" << level_name(level) << "] [thread " << std::this_thread::get_id() << "] "
+    line.write(cached_time_str.text, static_cast<std::streamsize>(cached_time_str.length));
+    line << " [" << level_name(level) << "] [thread " << std::this_thread::get_id() << "] "
          << strip_ansi_codes(text) << '\n';
     const std::string bytes = line.str();
 
