@@ -69,7 +69,8 @@ TEST(EngineWithoutDriver, NullBackendCountsAsNoAdapter) {
     std::string out;
     const int status = runChild("EngineWithoutDriver.ChildFailsTwiceTheSameWay", out);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("[       OK ] EngineWithoutDriver.ChildFailsTwiceTheSameWay"), std::string::npos) << out;
+    EXPECT_NE(out.find("[       OK ] EngineWithoutDriver.ChildFailsTwiceTheSameWay"), std::string::npos)
+        << out;
     EXPECT_EQ(out.find("Could not get WebGPU adapter"), std::string::npos) << out;
 }
 
@@ -89,7 +90,8 @@ TEST(EngineWithoutDriver, ChildFailsTwiceTheSameWay) {
         expectCleanAndUninitialized(engine);
         EXPECT_EQ(gputest::countLevel("critical"), attempt);
         EXPECT_EQ(gputest::countLogLines("[critical] [thread "), attempt);
-        EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Initialization failed: No GPU adapters found"), attempt)
+        EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Initialization failed: No GPU adapters found"),
+                  attempt)
             << gputest::logText();
         EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Initializing WebGPU compute engine..."), attempt);
         EXPECT_EQ(gputest::countLogLines("Initialization complete"), 0U);

@@ -92,7 +92,8 @@ TEST(RenderSessionErrors, ResourcesMoveTheirHandleAndReleaseItOnce) {
     const WGPUTexture handle = texture.handle;
     qv::gpu::Texture moved = std::move(texture);
     EXPECT_EQ(moved.handle.get(), handle);
-    EXPECT_EQ(texture.handle.get(), nullptr);  // NOLINT(bugprone-use-after-move): the moved-from state is the point
+    EXPECT_EQ(texture.handle.get(),
+              nullptr);  // NOLINT(bugprone-use-after-move): the moved-from state is the point
     EXPECT_EQ(moved.width, 2);
     EXPECT_EQ(moved.device, &engine.device);
     EXPECT_EQ(moved.queue, &engine.queue);
@@ -170,10 +171,11 @@ TEST(PipelineBuilderErrors, OneDimensionalTextureGetsAOneDimensionalBinding) {
     desc.format = WGPUTextureFormat_RGBA16Float;
     desc.mipLevelCount = 1;
     desc.sampleCount = 1;
-    qv::gpu::Texture line(&engine.device, &engine.queue, &engine.instance, wgpuDeviceCreateTexture(engine.device, &desc),
-                          4, 1, WGPUTextureFormat_RGBA16Float);
-    const std::vector<qv::dv::PixHalf> texels(4, qv::dv::PixHalf{gputest::toHalf(0.5F), gputest::toHalf(0.25F),
-                                                                 gputest::toHalf(1.0F), gputest::toHalf(0.75F)});
+    qv::gpu::Texture line(&engine.device, &engine.queue, &engine.instance,
+                          wgpuDeviceCreateTexture(engine.device, &desc), 4, 1, WGPUTextureFormat_RGBA16Float);
+    const std::vector<qv::dv::PixHalf> texels(
+        4, qv::dv::PixHalf{gputest::toHalf(0.5F), gputest::toHalf(0.25F), gputest::toHalf(1.0F),
+                           gputest::toHalf(0.75F)});
     line.uploadInternal(texels.data(), 4, 1, 1, sizeof(qv::dv::PixHalf));
     auto target = session.createTexture(4, 1, WGPUTextureFormat_RGBA16Float);
 

@@ -18,12 +18,17 @@
 namespace qv::gpu {
 
 class Texture {
-public:
+  public:
     Texture() = default;
     Texture(WGPUDevice* deviceField, WGPUQueue* queueField, WGPUInstance* instanceField, WGPUTexture texture,
             int textureWidth, int textureHeight, WGPUTextureFormat textureFormat) noexcept
-        : device(deviceField), queue(queueField), instance(instanceField), handle(texture), width(textureWidth),
-          height(textureHeight), format(textureFormat) {}
+        : device(deviceField),
+          queue(queueField),
+          instance(instanceField),
+          handle(texture),
+          width(textureWidth),
+          height(textureHeight),
+          format(textureFormat) {}
 
     template <typename T>
     void uploadInternal(const T* data, int dataWidth, int dataHeight, int depth, size_t bytesPerPixel) {
@@ -40,7 +45,7 @@ public:
     int height = 0;
     WGPUTextureFormat format = WGPUTextureFormat_Undefined;
 
-private:
+  private:
     void writePixels(const void* data, int dataWidth, int dataHeight, int depth, size_t bytesPerPixel);
 };
 
