@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine.h"
 #include "gpu_test_support.h"
@@ -28,6 +30,20 @@ TEST(Engine, InitializesOnceAndSkipsTheSecondCall) {
     EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Already initialized, skipping"), 1U);
     EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Initialization complete"), 1U);
     EXPECT_EQ(gputest::countLevel("critical"), 0U);
+}
+
+TEST(Engine, ConcurrentInitializeCallsRunOneAfterTheOther) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([] { Engine::GetInstance().initialize(); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_TRUE(Engine::GetInstance().initialized);
+    EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Initializing WebGPU compute engine..."), 1U);
+    EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Already initialized, skipping"), 3U);
+    EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Initialization complete"), 1U);
 }
 
 TEST(Engine, NamesTheSwiftShaderAdapterAndItsBackend) {

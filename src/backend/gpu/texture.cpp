@@ -56,7 +56,10 @@ void Texture::writePixels(const void* data, int w, int h, int depth, size_t byte
 }
 
 void Texture::readback(qv::dv::PixHalf* out) {
-    if (out == nullptr || !handle || width <= 0 || height <= 0) {
+    // Without the instance no event processing could deliver the map callback: the wait below
+    // would never end.
+    if (out == nullptr || !handle || width <= 0 || height <= 0 || device == nullptr || *device == nullptr ||
+        queue == nullptr || *queue == nullptr || instance == nullptr || *instance == nullptr) {
         logger::log(logger::lvl::critical) << "[Texture] Readback failed: invalid handle or data";
         return;
     }
@@ -83,7 +86,7 @@ void Texture::readback(qv::dv::PixHalf* out) {
         return;
     }
 
-    const wgpu::Queue submitQueue(*queue, instance != nullptr ? *instance : nullptr);
+    const wgpu::Queue submitQueue(*queue, *instance);
     {
         wgpu::Owned<WGPUCommandEncoder> encoder(wgpuDeviceCreateCommandEncoder(*device, nullptr));
         if (!encoder) {
