@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -89,7 +90,10 @@ TEST(WgpuLayer, MapCallbackRunsDuringAnEmptySubmission) {
         ++calls;
     });
     const wgpu::Queue queue(engine.queue, engine.instance);
-    for (int i = 0; i < 1000 && calls == 0; ++i) {
+    // The mapping completes once the device is idle; only submissions drive the callback. The
+    // deadline only guards against a hang (the sanitizer build is slow).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (calls == 0 && std::chrono::steady_clock::now() < deadline) {
         queue.submit(0, nullptr);
     }
     EXPECT_EQ(calls, 1);
