@@ -20,7 +20,7 @@ constexpr gputest::TestUniforms kUniforms{2.0F, 0.25F, {}};
 constexpr const char* kPaddingWarning = "[Texture] Readback requires alignment padding: ";
 
 class RenderPass : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { Engine::GetInstance().initialize(); }
 };
 

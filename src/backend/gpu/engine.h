@@ -23,7 +23,7 @@ namespace qv::gpu {
 class RenderPipelineBuilder;
 
 class Engine {
-  public:
+public:
     static Engine& GetInstance();
 
     ~Engine();
@@ -56,7 +56,7 @@ class Engine {
     std::string renderWarning;
     std::mutex initMutex;
 
-  private:
+private:
     Engine() = default;
 };
 

@@ -26,7 +26,7 @@ namespace qv::gpu {
 class Engine;
 
 class RenderPipelineBuilder {
-  public:
+public:
     struct BindingEntry {
         enum Kind : int { kTexture = 0, kSampler = 1, kUniformBuffer = 2 };
         Kind kind = kTexture;
@@ -61,7 +61,7 @@ class RenderPipelineBuilder {
     unsigned int vertexCount = 3;
     unsigned int instanceCount = 1;
 
-  private:
+private:
     RenderPipelineBuilder& bindBuffer(WGPUBuffer buffer, uint64_t size);
     uint32_t takeBinding();
 

@@ -18,7 +18,7 @@
 namespace qv::gpu {
 
 class RenderSession {
-  public:
+public:
     RenderSession(Engine& sessionEngine, int frameWidth, int frameHeight);
     ~RenderSession() = default;
     RenderSession(const RenderSession&) = delete;
@@ -42,7 +42,7 @@ class RenderSession {
     int width;
     int height;
 
-  private:
+private:
     WGPUBuffer createUniformBufferHandle();
 };
 

@@ -7,7 +7,7 @@
 namespace qv::gpu {
 
 class Sampler {
-  public:
+public:
     Sampler() = default;
     Sampler(WGPUDevice* deviceField, WGPUSampler sampler) noexcept : device(deviceField), handle(sampler) {}
 

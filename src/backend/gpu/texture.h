@@ -18,7 +18,7 @@
 namespace qv::gpu {
 
 class Texture {
-  public:
+public:
     Texture() = default;
     Texture(WGPUDevice* deviceField, WGPUQueue* queueField, WGPUInstance* instanceField, WGPUTexture texture,
             int textureWidth, int textureHeight, WGPUTextureFormat textureFormat) noexcept
@@ -45,7 +45,7 @@ class Texture {
     int height = 0;
     WGPUTextureFormat format = WGPUTextureFormat_Undefined;
 
-  private:
+private:
     void writePixels(const void* data, int dataWidth, int dataHeight, int depth, size_t bytesPerPixel);
 };
 

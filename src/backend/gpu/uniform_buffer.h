@@ -21,7 +21,7 @@ class UniformBuffer {
     static_assert(std::is_trivially_copyable_v<T>, "uniform values are copied byte for byte");
     static_assert(sizeof(T) <= kUniformBufferSize, "a uniform value must fit the 256-byte buffer");
 
-  public:
+public:
     UniformBuffer() = default;
     UniformBuffer(WGPUDevice* deviceField, WGPUQueue* queueField, WGPUBuffer buffer) noexcept
         : device(deviceField), queue(queueField), handle(buffer) {}

@@ -64,7 +64,7 @@ inline void releaseHandle(WGPUTextureView h) {
 
 template <typename Handle>
 class Owned {
-  public:
+public:
     Owned() noexcept = default;
     explicit Owned(Handle handle) noexcept : handle_(handle) {}
     ~Owned() { reset(); }
@@ -97,7 +97,7 @@ class Owned {
     }  // NOLINT(google-explicit-constructor): drop-in for the raw handle
     explicit operator bool() const noexcept { return handle_ != nullptr; }
 
-  private:
+private:
     Handle handle_ = nullptr;
 };
 

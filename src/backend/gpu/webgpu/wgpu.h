@@ -57,17 +57,17 @@ struct AdapterProperties {
 
 // ---- Non-owning views with the wrapper operations ----
 class Instance {
-  public:
+public:
     explicit Instance(WGPUInstance handle) noexcept : handle_(handle) {}
     [[nodiscard]] WGPUAdapter requestAdapter(const WGPURequestAdapterOptions& options) const;
     void processEvents() const;
 
-  private:
+private:
     WGPUInstance handle_;
 };
 
 class Adapter {
-  public:
+public:
     // `events` is the instance whose events are processed while a request is pending.
     Adapter(WGPUAdapter handle, WGPUInstance events) noexcept : handle_(handle), events_(events) {}
     [[nodiscard]] WGPUDevice requestDevice(const WGPUDeviceDescriptor& descriptor) const;
@@ -75,7 +75,7 @@ class Adapter {
     [[nodiscard]] bool getProperties(AdapterProperties& properties) const;
     [[nodiscard]] bool hasFeature(WGPUFeatureName feature) const;
 
-  private:
+private:
     WGPUAdapter handle_;
     WGPUInstance events_;
 };
@@ -84,7 +84,7 @@ using ErrorCallback = std::function<void(WGPUErrorType type, WGPUStringView mess
 
 // Keeps a device's uncaptured-error function object registered; unregisters it when destroyed.
 class UncapturedErrorCallbackHolder {
-  public:
+public:
     UncapturedErrorCallbackHolder(WGPUDevice device, std::shared_ptr<const ErrorCallback> callback);
     ~UncapturedErrorCallbackHolder();
     UncapturedErrorCallbackHolder(const UncapturedErrorCallbackHolder&) = delete;
@@ -92,41 +92,41 @@ class UncapturedErrorCallbackHolder {
     UncapturedErrorCallbackHolder(UncapturedErrorCallbackHolder&&) = delete;
     UncapturedErrorCallbackHolder& operator=(UncapturedErrorCallbackHolder&&) = delete;
 
-  private:
+private:
     WGPUDevice device_;
     std::shared_ptr<const ErrorCallback> callback_;
 };
 
 class Device {
-  public:
+public:
     explicit Device(WGPUDevice handle) noexcept : handle_(handle) {}
     [[nodiscard]] std::unique_ptr<UncapturedErrorCallbackHolder> setUncapturedErrorCallback(
         ErrorCallback callback) const;
     [[nodiscard]] bool getLimits(SupportedLimits& limits) const;
 
-  private:
+private:
     WGPUDevice handle_;
 };
 
 using MapCallback = std::function<void(WGPUMapAsyncStatus status, WGPUStringView message)>;
 
 class Buffer {
-  public:
+public:
     explicit Buffer(WGPUBuffer handle) noexcept : handle_(handle) {}
     void mapAsync(WGPUMapMode mode, size_t offset, size_t size, MapCallback callback) const;
 
-  private:
+private:
     WGPUBuffer handle_;
 };
 
 class Queue {
-  public:
+public:
     Queue(WGPUQueue handle, WGPUInstance events) noexcept : handle_(handle), events_(events) {}
     void submit(size_t commandCount, const WGPUCommandBuffer* commands) const;
     // How many submissions this process has made through `submit` (for diagnostics and tests).
     static uint64_t submissionCount() noexcept;
 
-  private:
+private:
     WGPUQueue handle_;
     WGPUInstance events_;
 };
