@@ -73,6 +73,16 @@ TEST(WgpuLayer, FailedAdapterRequestPrintsTheMessageAndGivesNull) {
     EXPECT_EQ(out.back(), '\n');
 }
 
+TEST(WgpuLayer, StartAndRenderPrintNothingOnStandardOutput) {
+    const std::string out = captureStdout([] {
+        Engine::GetInstance().initialize();
+        const gputest::TestUniforms uniforms{1.0F, 0.0F, {}};
+        const auto pixels = gputest::renderTestFrame(20, 3, 0, uniforms);
+        EXPECT_EQ(gputest::compareWithExpected(pixels, 20, 3, 0, uniforms), "");
+    });
+    EXPECT_EQ(out, "");
+}
+
 TEST(WgpuLayer, MapCallbackRunsDuringAnEmptySubmission) {
     auto& engine = Engine::GetInstance();
     engine.initialize();
