@@ -10,6 +10,10 @@
 #include "render_session.h"
 #include "webgpu/wgpu.h"
 
+// Not used by the engine, so not in its declarations: only this test asks for buffer sizes.
+extern "C" uint64_t wgpuBufferGetSize(WGPUBuffer buffer);
+extern "C" WGPUBufferUsage wgpuBufferGetUsage(WGPUBuffer buffer);
+
 namespace {
 
 using qv::gpu::Engine;
@@ -77,11 +81,14 @@ TEST(RenderSessionErrors, EmptyResourcesLogInsteadOfTouchingTheDevice) {
     RenderSession session(engine, 2, 2);
     auto texture = session.createTexture(2, 2, WGPUTextureFormat_RGBA16Float);
     texture.uploadInternal<qv::dv::PixHalf>(nullptr, 2, 2, 1, sizeof(qv::dv::PixHalf));
+    // Sizes that would wrap to huge byte counts are refused like missing data.
+    texture.uploadInternal(pixels.data(), -2, 2, 1, sizeof(qv::dv::PixHalf));
+    texture.uploadInternal(pixels.data(), 2, 2, 0, sizeof(qv::dv::PixHalf));
 
     EXPECT_EQ(gputest::countLogLines("[Texture] Readback failed: invalid handle or data"), 1U);
-    EXPECT_EQ(gputest::countLogLines("[Texture] Upload failed: invalid handle or data"), 2U);
+    EXPECT_EQ(gputest::countLogLines("[Texture] Upload failed: invalid handle or data"), 4U);
     EXPECT_EQ(gputest::countLogLines("[UniformBuffer] Update failed: invalid handle"), 1U);
-    EXPECT_EQ(gputest::countLevel("critical"), 4U) << gputest::logText();
+    EXPECT_EQ(gputest::countLevel("critical"), 6U) << gputest::logText();
 }
 
 TEST(RenderSessionErrors, ResourcesMoveTheirHandleAndReleaseItOnce) {
@@ -110,6 +117,21 @@ TEST(RenderSessionErrors, ResourcesMoveTheirHandleAndReleaseItOnce) {
     EXPECT_NE(otherBuffer.handle.get(), nullptr);
     EXPECT_EQ(buffer.handle.get(), nullptr);  // NOLINT(bugprone-use-after-move)
     // Leak checking in the sanitizer build confirms each handle is released exactly once.
+}
+
+TEST(RenderSessionErrors, UniformBufferIs256BytesWhateverItHolds) {
+    auto& engine = Engine::GetInstance();
+    engine.initialize();
+    RenderSession session(engine, 2, 2);
+    const gputest::TestUniforms value{3.0F, 4.0F, {}};
+    auto small = session.createUniformBuffer(&value);
+    auto tiny = session.createUniformBuffer<float>(nullptr);
+    EXPECT_EQ(wgpuBufferGetSize(small.handle), 256U);
+    EXPECT_EQ(wgpuBufferGetSize(tiny.handle), 256U);
+    EXPECT_EQ(wgpuBufferGetUsage(small.handle), WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+    EXPECT_EQ(small.device, &engine.device);
+    EXPECT_EQ(small.queue, &engine.queue);
+    EXPECT_EQ(gputest::countLevel("critical"), 0U) << gputest::logText();
 }
 
 TEST(PipelineBuilderErrors, ExecuteWithoutAShaderThrowsBeforeCreatingAnything) {
