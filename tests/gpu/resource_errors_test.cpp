@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine.h"
@@ -90,6 +91,14 @@ TEST(RenderSessionErrors, EmptyResourcesLogInsteadOfTouchingTheDevice) {
     EXPECT_EQ(gputest::countLogLines("[UniformBuffer] Update failed: invalid handle"), 1U);
     EXPECT_EQ(gputest::countLevel("critical"), 6U) << gputest::logText();
 }
+
+// Each resource owns its handle alone: it can be moved, never copied.
+static_assert(!std::is_copy_constructible_v<qv::gpu::Texture> && !std::is_copy_assignable_v<qv::gpu::Texture>);
+static_assert(!std::is_copy_constructible_v<qv::gpu::Sampler> && !std::is_copy_assignable_v<qv::gpu::Sampler>);
+static_assert(!std::is_copy_constructible_v<qv::gpu::UniformBuffer<float>>);
+static_assert(std::is_nothrow_move_constructible_v<qv::gpu::Texture>);
+static_assert(std::is_nothrow_move_assignable_v<qv::gpu::Sampler>);
+static_assert(std::is_nothrow_move_constructible_v<qv::gpu::UniformBuffer<float>>);
 
 TEST(RenderSessionErrors, ResourcesMoveTheirHandleAndReleaseItOnce) {
     auto& engine = Engine::GetInstance();
