@@ -93,8 +93,10 @@ TEST(RenderSessionErrors, EmptyResourcesLogInsteadOfTouchingTheDevice) {
 }
 
 // Each resource owns its handle alone: it can be moved, never copied.
-static_assert(!std::is_copy_constructible_v<qv::gpu::Texture> && !std::is_copy_assignable_v<qv::gpu::Texture>);
-static_assert(!std::is_copy_constructible_v<qv::gpu::Sampler> && !std::is_copy_assignable_v<qv::gpu::Sampler>);
+static_assert(!std::is_copy_constructible_v<qv::gpu::Texture> &&
+              !std::is_copy_assignable_v<qv::gpu::Texture>);
+static_assert(!std::is_copy_constructible_v<qv::gpu::Sampler> &&
+              !std::is_copy_assignable_v<qv::gpu::Sampler>);
 static_assert(!std::is_copy_constructible_v<qv::gpu::UniformBuffer<float>>);
 static_assert(std::is_nothrow_move_constructible_v<qv::gpu::Texture>);
 static_assert(std::is_nothrow_move_assignable_v<qv::gpu::Sampler>);
