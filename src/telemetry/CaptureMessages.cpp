@@ -15,7 +15,9 @@ constexpr std::size_t kExceptionValueBytes = 500;
 constexpr int kExceptionFrames = 15;
 constexpr int kExceptionSkippedFrames = 2;
 
-nlohmann::json frameObject(const Stacktrace::Frame& frame) {
+}  // namespace
+
+nlohmann::json detail::exceptionFrameJson(const Stacktrace::Frame& frame) {
     nlohmann::json object = nlohmann::json::object();
     object["platform"] = "custom";
     object["lang"] = build::kLanguageTag;
@@ -33,8 +35,6 @@ nlohmann::json frameObject(const Stacktrace::Frame& frame) {
     object["resolved"] = true;
     return object;
 }
-
-}  // namespace
 
 nlohmann::json Client::Impl::baseProperties() const {
     nlohmann::json properties = nlohmann::json::object();
@@ -111,7 +111,7 @@ void Client::Impl::trackException(const std::string& type, const std::string& me
 
     nlohmann::json frameList = nlohmann::json::array();
     for (const auto& frame : frames) {
-        frameList.push_back(frameObject(frame));
+        frameList.push_back(detail::exceptionFrameJson(frame));
     }
     nlohmann::json exception = nlohmann::json::object();
     exception["type"] = type;

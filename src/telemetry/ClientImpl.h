@@ -95,4 +95,12 @@ struct Client::Impl {
     void appendReadyRequest(QueuedItem item);
 };
 
+namespace detail {
+
+// The frame object of an exception event for one captured frame: empty texts and line
+// numbers of 0 or less leave their keys out.
+nlohmann::json exceptionFrameJson(const Stacktrace::Frame& frame);
+
+}  // namespace detail
+
 }  // namespace PostHog

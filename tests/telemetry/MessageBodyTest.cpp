@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "ClientFixture.h"
+#include "ClientImpl.h"
+#include "JsonText.h"
 #include "OutputCapture.h"
 #include "PostHogBuildSettings.h"
 #include "StackProbe.h"
@@ -146,6 +148,27 @@ TEST_F(MessageBodyTest, ExceptionEventCarriesCutMessageAndFrames) {
     // Keys of every object are sorted in the body text.
     EXPECT_EQ(requests[0].body, body.dump());
     EXPECT_NE(output.out().find("[PostHog] Queued exception: std::runtime_error\n"), std::string::npos);
+}
+
+TEST(ExceptionFrameTest, EmptyTextsAndLineZeroLeaveTheirKeysOut) {
+    struct Case {
+        PostHog::Stacktrace::Frame frame;
+        std::string expected;
+    };
+    const std::string lang = PostHog::build::kLanguageTag;
+    const std::vector<Case> cases = {
+        {{"f", "", "", 0, true}, R"({"function":"f","in_app":true,"lang":")" + lang + R"(","platform":"custom","resolved":true})"},
+        {{"f", "/a/b.so", "b.so", 12, false},
+         R"({"filename":"/a/b.so","function":"f","in_app":false,"lang":")" + lang +
+             R"(","lineno":12,"module":"b.so","platform":"custom","resolved":true})"},
+        {{"", "x.cpp", "", -3, true},
+         R"({"filename":"x.cpp","function":"","in_app":true,"lang":")" + lang + R"(","platform":"custom","resolved":true})"},
+        {{"f", "", "m", 1, true},
+         R"({"function":"f","in_app":true,"lang":")" + lang + R"(","lineno":1,"module":"m","platform":"custom","resolved":true})"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PostHog::serializeMessage(PostHog::detail::exceptionFrameJson(c.frame)), c.expected);
+    }
 }
 
 TEST_F(MessageBodyTest, ExceptionWithEmptyComponentHasNoComponentKey) {

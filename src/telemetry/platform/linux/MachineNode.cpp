@@ -1,12 +1,10 @@
-// The machine node on Linux: the first interface address of family AF_PACKET with a 6-byte,
-// non-zero hardware address, in the order the system lists them. No interface flag is
-// tested: the list order alone decides.
-#include <ifaddrs.h>
+// The machine node on Linux, from the getifaddrs entries of family AF_PACKET.
 #include <linux/if_packet.h>
 #include <sys/socket.h>
 
 #include <memory>
 
+#include "InterfaceNode.h"
 #include "MachineID.h"
 
 namespace PostHog::MachineID {
@@ -18,13 +16,10 @@ struct IfAddrsDeleter {
 
 }  // namespace
 
-unsigned long long readPrimaryMacNode() {
-    ifaddrs* raw = nullptr;
-    if (getifaddrs(&raw) != 0) {
-        return 0;
-    }
-    const std::unique_ptr<ifaddrs, IfAddrsDeleter> list(raw);
-    for (const ifaddrs* entry = list.get(); entry != nullptr; entry = entry->ifa_next) {
+namespace detail {
+
+unsigned long long nodeFromInterfaceList(const ifaddrs* list) {
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
         if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET) {
             continue;
         }
@@ -41,6 +36,17 @@ unsigned long long readPrimaryMacNode() {
         }
     }
     return 0;
+}
+
+}  // namespace detail
+
+unsigned long long readPrimaryMacNode() {
+    ifaddrs* raw = nullptr;
+    if (getifaddrs(&raw) != 0) {
+        return 0;
+    }
+    const std::unique_ptr<ifaddrs, IfAddrsDeleter> list(raw);
+    return detail::nodeFromInterfaceList(list.get());
 }
 
 }  // namespace PostHog::MachineID
