@@ -28,7 +28,8 @@ void BM_TrackWhileServerIsSlow(benchmark::State& state) {
     config.distinctId = "bench";
     PostHog::Client client(config);
     client.initialize();
-    const nlohmann::json properties{{"plugin_name", "Fringelux"}, {"plugin_version", "1.3.6"},
+    const nlohmann::json properties{{"plugin_name", "Fringelux"},
+                                    {"plugin_version", "1.3.6"},
                                     {"gpu_name", "SwiftShader Device (Subzero) [Vulkan]"}};
     for (auto _ : state) {
         client.track("render_frame", properties);

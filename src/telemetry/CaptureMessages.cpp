@@ -99,7 +99,8 @@ void Client::Impl::trackException(const std::string& type, const std::string& me
     if (!enabled || !initialized) {
         return;
     }
-    const auto frames = Stacktrace::captureStructured(kExceptionFrames, kExceptionSkippedFrames, config.appName);
+    const auto frames =
+        Stacktrace::captureStructured(kExceptionFrames, kExceptionSkippedFrames, config.appName);
 
     nlohmann::json merged = baseProperties();
     if (!component.empty()) {

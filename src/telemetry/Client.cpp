@@ -10,13 +10,21 @@ Client::Client(Config config) : impl_(std::make_unique<Impl>(std::move(config)))
 
 Client::~Client() = default;
 
-bool Client::initialize() { return impl_->initialize(); }
+bool Client::initialize() {
+    return impl_->initialize();
+}
 
-bool Client::isEnabled() const { return impl_->enabled && impl_->initialized; }
+bool Client::isEnabled() const {
+    return impl_->enabled && impl_->initialized;
+}
 
-void Client::setEnabled(bool enabled) { impl_->enabled = enabled; }
+void Client::setEnabled(bool enabled) {
+    impl_->enabled = enabled;
+}
 
-std::string Client::getDistinctId() const { return impl_->distinctId; }
+std::string Client::getDistinctId() const {
+    return impl_->distinctId;
+}
 
 void Client::track(const std::string& event, const nlohmann::json& properties) {
     if (!impl_->initialized) {
@@ -40,11 +48,17 @@ void Client::setPersonProperties(const std::map<std::string, std::string>& prope
     impl_->setPersonProperties(properties, setOnce);
 }
 
-void Client::flush(int timeoutMs) { impl_->flush(timeoutMs); }
+void Client::flush(int timeoutMs) {
+    impl_->flush(timeoutMs);
+}
 
-void Client::shutdown() { impl_->shutdown(); }
+void Client::shutdown() {
+    impl_->shutdown();
+}
 
-void Client::log(const LogRecord& record) { impl_->log(record); }
+void Client::log(const LogRecord& record) {
+    impl_->log(record);
+}
 
 void Client::logTrace(const std::string& message, const std::vector<KeyValue>& attributes) {
     log(LogRecord::withLevel(LogLevel::TRACE, message, attributes));
@@ -65,7 +79,9 @@ void Client::logFatal(const std::string& message, const std::vector<KeyValue>& a
     log(LogRecord::withLevel(LogLevel::FATAL, message, attributes));
 }
 
-LogRequest Client::buildLogRequest(const LogRecord& record) const { return impl_->buildLogRequest({record}); }
+LogRequest Client::buildLogRequest(const LogRecord& record) const {
+    return impl_->buildLogRequest({record});
+}
 
 // The "+ 1" leaves out the capture function's own return address. These utilities must stay
 // real frames (no inlining, no tail call) so the count is the same in every build; the
@@ -82,13 +98,18 @@ LogRequest Client::buildLogRequest(const LogRecord& record) const { return impl_
     std::vector<StackFrame> result;
     result.reserve(frames.size());
     for (const auto& frame : frames) {
-        result.push_back(StackFrame{frame.function, frame.filename, frame.module, frame.lineno, frame.in_app});
+        result.push_back(
+            StackFrame{frame.function, frame.filename, frame.module, frame.lineno, frame.in_app});
     }
     return result;
 }
 
-std::string Client::generateMachineId() { return MachineID::getHashedMacId(); }
+std::string Client::generateMachineId() {
+    return MachineID::getHashedMacId();
+}
 
-std::string Client::generateMachineId(const std::string& path) { return MachineID::getHashedMacIdWithFallback(path); }
+std::string Client::generateMachineId(const std::string& path) {
+    return MachineID::getHashedMacIdWithFallback(path);
+}
 
 }  // namespace PostHog

@@ -16,7 +16,11 @@ void writeLine(std::FILE* stream, std::string_view text) {
 
 }  // namespace
 
-void info(std::string_view text) { writeLine(stdout, text); }
-void error(std::string_view text) { writeLine(stderr, text); }
+void info(std::string_view text) {
+    writeLine(stdout, text);
+}
+void error(std::string_view text) {
+    writeLine(stderr, text);
+}
 
 }  // namespace PostHog::diag

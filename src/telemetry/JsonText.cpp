@@ -3,14 +3,19 @@
 namespace PostHog {
 namespace {
 
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; }
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
+}
 
 // Length of the sequence a lead byte announces; 0 for a byte that leads nothing.
 std::size_t sequenceLength(char c) {
     const auto b = static_cast<unsigned char>(c);
-    if ((b & 0xE0U) == 0xC0U) return 2;
-    if ((b & 0xF0U) == 0xE0U) return 3;
-    if ((b & 0xF8U) == 0xF0U) return 4;
+    if ((b & 0xE0U) == 0xC0U)
+        return 2;
+    if ((b & 0xF0U) == 0xE0U)
+        return 3;
+    if ((b & 0xF8U) == 0xF0U)
+        return 4;
     return 0;
 }
 

@@ -13,7 +13,8 @@ LogRecord LogRecord::info(const std::string& message, const std::vector<KeyValue
     return withLevel(LogLevel::INFO, message, attributes);
 }
 
-LogRecord LogRecord::withLevel(LogLevel level, const std::string& message, const std::vector<KeyValue>& attributes) {
+LogRecord LogRecord::withLevel(LogLevel level, const std::string& message,
+                               const std::vector<KeyValue>& attributes) {
     LogRecord record;
     record.level = level;
     record.body.value = message;
@@ -58,7 +59,8 @@ void Client::Impl::log(const LogRecord& record) {
 }
 
 LogRequest Client::Impl::buildLogRequest(const std::vector<LogRecord>& records) const {
-    const std::string serviceName = config.appName.empty() ? std::string(build::kLibraryName) : config.appName;
+    const std::string serviceName =
+        config.appName.empty() ? std::string(build::kLibraryName) : config.appName;
     const std::string serviceVersion =
         config.appVersion.empty() ? std::string(build::kLibraryVersion) : config.appVersion;
     const std::string base = config.host.empty() ? std::string(build::kDefaultHost) : config.host;

@@ -16,12 +16,18 @@ int severityNumber(LogLevel level) {
 
 const char* severityText(LogLevel level) {
     switch (level) {
-        case LogLevel::TRACE: return "TRACE";
-        case LogLevel::DEBUG: return "DEBUG";
-        case LogLevel::INFO: return "INFO";
-        case LogLevel::WARN: return "WARN";
-        case LogLevel::ERROR: return "ERROR";
-        case LogLevel::FATAL: return "FATAL";
+        case LogLevel::TRACE:
+            return "TRACE";
+        case LogLevel::DEBUG:
+            return "DEBUG";
+        case LogLevel::INFO:
+            return "INFO";
+        case LogLevel::WARN:
+            return "WARN";
+        case LogLevel::ERROR:
+            return "ERROR";
+        case LogLevel::FATAL:
+            return "FATAL";
     }
     return "INFO";
 }
@@ -70,7 +76,8 @@ nlohmann::json toJson(const LogRecord& record) {
         object["timeUnixNano"] = std::to_string(*record.timeUnixNano);
     }
     object["severityNumber"] = severityNumber(record.level);
-    object["severityText"] = record.severityText ? *record.severityText : std::string(severityText(record.level));
+    object["severityText"] =
+        record.severityText ? *record.severityText : std::string(severityText(record.level));
     object["body"] = toJson(record.body);
     if (!record.attributes.empty()) {
         object["attributes"] = arrayOf(record.attributes);

@@ -64,7 +64,9 @@ std::string getHashedMacIdFromNode(unsigned long long node) {
            digits.substr(16, 4) + "-" + digits.substr(20, 12);
 }
 
-std::string getHashedMacId() { return getHashedMacIdFromNode(readPrimaryMacNode()); }
+std::string getHashedMacId() {
+    return getHashedMacIdFromNode(readPrimaryMacNode());
+}
 
 std::string getHashedMacIdWithFallback(const std::string& path) {
     if (!path.empty()) {

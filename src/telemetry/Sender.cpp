@@ -16,7 +16,9 @@ constexpr auto kFlushPollPeriod = std::chrono::milliseconds(50);
 
 }  // namespace
 
-Client::Impl::~Impl() { shutdown(); }
+Client::Impl::~Impl() {
+    shutdown();
+}
 
 void Client::Impl::workerLoop() {
     // A batch that cannot be built (a text that is not valid UTF-8) is lost, and only it.
@@ -36,7 +38,8 @@ void Client::Impl::workerLoop() {
 
     while (!stopRequested) {
         std::unique_lock lock(queueMutex);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(config.flushIntervalMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(config.flushIntervalMs);
         queueCondition.wait_until(lock, deadline, [this] { return !queue.empty() || stopRequested; });
         if (queue.empty()) {
             lock.unlock();

@@ -86,7 +86,9 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     ::close(wakePipe_[1]);
 }
 
-std::string LoopbackHttpServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string LoopbackHttpServer::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 void LoopbackHttpServer::openListener() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -101,7 +103,8 @@ void LoopbackHttpServer::openListener() {
     address.sin_port = htons(port_);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
         ::close(fd);
-        throw std::runtime_error(std::string("LoopbackHttpServer: bind/listen failed: ") + std::strerror(errno));
+        throw std::runtime_error(std::string("LoopbackHttpServer: bind/listen failed: ") +
+                                 std::strerror(errno));
     }
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
@@ -220,15 +223,15 @@ void LoopbackHttpServer::serve(int fd, Connection* self) {
         while (lineEnd != std::string::npos) {
             const std::size_t start = lineEnd + 2;
             lineEnd = head.find("\r\n", start);
-            const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+            const std::string line =
+                head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
             const auto colon = line.find(':');
             if (colon != std::string::npos) {
                 request.headers[lowerCase(line.substr(0, colon))] = trim(line.substr(colon + 1));
             }
         }
-        const std::size_t bodyLength = request.headers.count("content-length") != 0
-                                           ? std::stoul(request.headers["content-length"])
-                                           : 0;
+        const std::size_t bodyLength =
+            request.headers.count("content-length") != 0 ? std::stoul(request.headers["content-length"]) : 0;
         if (lowerCase(request.header("expect")) == "100-continue") {
             sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
         }

@@ -75,7 +75,8 @@ TEST_F(LogExportTest, FullQueueDropsLowSeverityRecords) {
     client.logDebug("debug");
     EXPECT_EQ(countOf(output.err(), "[PostHog] Dropping low-severity log (queue full)\n"), 2U);
     client.shutdown();
-    EXPECT_EQ(describe(server.requests()), (std::vector<std::string>{"blocker", "log:1;", "log:2;", "log:3;"}));
+    EXPECT_EQ(describe(server.requests()),
+              (std::vector<std::string>{"blocker", "log:1;", "log:2;", "log:3;"}));
 }
 
 TEST_F(LogExportTest, FullQueueEvictsTheOldestLogRecord) {
@@ -88,7 +89,8 @@ TEST_F(LogExportTest, FullQueueEvictsTheOldestLogRecord) {
     client.logFatal("fatal");
     EXPECT_EQ(output.err(), "");
     client.shutdown();
-    EXPECT_EQ(describe(server.requests()), (std::vector<std::string>{"blocker", "log:3;", "log:warn;", "log:fatal;"}));
+    EXPECT_EQ(describe(server.requests()),
+              (std::vector<std::string>{"blocker", "log:3;", "log:warn;", "log:fatal;"}));
 }
 
 TEST_F(LogExportTest, QueueOfCaptureRequestsOnlyRefusesTheRecord) {
@@ -136,7 +138,8 @@ TEST_F(LogExportTest, TenthRecordWakesTheSender) {
 TEST_F(LogExportTest, LogRequestHasUrlHeadersAndBody) {
     PostHog::Client client(config);
     client.logWarn("disk almost full",
-                   {PostHog::KeyValue{"free_mb", std::make_shared<PostHog::AnyValue>(PostHog::AnyValue{std::int64_t{12}})}});
+                   {PostHog::KeyValue{
+                       "free_mb", std::make_shared<PostHog::AnyValue>(PostHog::AnyValue{std::int64_t{12}})}});
     client.shutdown();
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1U);
@@ -161,7 +164,7 @@ TEST_F(LogExportTest, BuildLogRequestNeedsNoStartedClient) {
     const auto request = client.buildLogRequest(PostHog::LogRecord::info("m"));
     EXPECT_EQ(request.url, "http://127.0.0.1:9/i/v1/logs");
     EXPECT_EQ(request.headers, (std::map<std::string, std::string>{{"Authorization", "Bearer k"},
-                                                                    {"Content-Type", "application/json"}}));
+                                                                   {"Content-Type", "application/json"}}));
     const auto body = nlohmann::json::parse(request.body);
     EXPECT_EQ(body["resourceLogs"][0]["scopeLogs"][0]["scope"]["name"], PostHog::build::kLibraryName);
     EXPECT_EQ(body["resourceLogs"][0]["scopeLogs"][0]["scope"]["version"], "1.7.1");

@@ -13,9 +13,13 @@ using PostHog::KeyValue;
 using PostHog::LogLevel;
 using PostHog::LogRecord;
 
-std::string text(const nlohmann::json& json) { return PostHog::serializeMessage(json); }
+std::string text(const nlohmann::json& json) {
+    return PostHog::serializeMessage(json);
+}
 
-std::shared_ptr<AnyValue> value(AnyValue v) { return std::make_shared<AnyValue>(std::move(v)); }
+std::shared_ptr<AnyValue> value(AnyValue v) {
+    return std::make_shared<AnyValue>(std::move(v));
+}
 
 TEST(LogJsonTest, AnyValueFormsByKind) {
     struct Case {
@@ -53,14 +57,15 @@ TEST(LogJsonTest, FactoryRecordsHaveNoOptionalMembers) {
 }
 
 TEST(LogJsonTest, SeverityByLevel) {
-    const std::vector<std::pair<int, std::string>> table = {{0, "1 TRACE"}, {1, "5 DEBUG"}, {2, "9 INFO"},
+    const std::vector<std::pair<int, std::string>> table = {{0, "1 TRACE"}, {1, "5 DEBUG"},  {2, "9 INFO"},
                                                             {3, "13 WARN"}, {4, "17 ERROR"}, {5, "21 FATAL"},
                                                             {7, "9 INFO"},  {-1, "9 INFO"}};
     for (const auto& [level, expected] : table) {
         auto record = LogRecord::withLevel(static_cast<LogLevel>(level), "m");
         const auto json = PostHog::toJson(record);
-        EXPECT_EQ(std::to_string(json["severityNumber"].get<int>()) + " " + json["severityText"].get<std::string>(),
-                  expected)
+        EXPECT_EQ(
+            std::to_string(json["severityNumber"].get<int>()) + " " + json["severityText"].get<std::string>(),
+            expected)
             << "level " << level;
     }
 }
@@ -72,10 +77,11 @@ TEST(LogJsonTest, RecordWithEveryMember) {
     record.traceId = "0af7651916cd43dd8448eb211c80319c";
     record.spanId = "b7ad6b7169203331";
     record.traceFlags = 1;
-    EXPECT_EQ(text(PostHog::toJson(record)),
-              R"({"attributes":[{"key":"d","value":{"doubleValue":0.25}}],"body":{"stringValue":"m"},)"
-              R"("severityNumber":13,"severityText":"Careful","spanId":"b7ad6b7169203331",)"
-              R"("timeUnixNano":"1700000000123456789","traceFlags":1,"traceId":"0af7651916cd43dd8448eb211c80319c"})");
+    EXPECT_EQ(
+        text(PostHog::toJson(record)),
+        R"({"attributes":[{"key":"d","value":{"doubleValue":0.25}}],"body":{"stringValue":"m"},)"
+        R"("severityNumber":13,"severityText":"Careful","spanId":"b7ad6b7169203331",)"
+        R"("timeUnixNano":"1700000000123456789","traceFlags":1,"traceId":"0af7651916cd43dd8448eb211c80319c"})");
 }
 
 TEST(LogJsonTest, ScopeResourceAndRequest) {

@@ -24,7 +24,9 @@ bool hasIdentifierShape(const std::string& id) {
     return std::regex_match(id, shape);
 }
 
-TEST(MachineIdTest, NodeZeroGivesNothing) { EXPECT_EQ(getHashedMacIdFromNode(0), ""); }
+TEST(MachineIdTest, NodeZeroGivesNothing) {
+    EXPECT_EQ(getHashedMacIdFromNode(0), "");
+}
 
 TEST(MachineIdTest, NodeTextUsesTwoBitSteps) {
     EXPECT_EQ(nodeText(1), "00:00:00:00:00:01");
@@ -155,16 +157,24 @@ TEST(InterfaceNodeTest, FirstUsableHardwareAddressInListOrder) {
     std::vector<Case> cases;
     cases.push_back({"empty list", InterfaceList(), 0});
     cases.push_back({"loopback only", std::move(InterfaceList().packet("lo", {})), 0});
-    cases.push_back({"all-zero addresses", std::move(InterfaceList().packet("lo", {0, 0, 0, 0, 0, 0}).packet("d", {0, 0, 0, 0, 0, 0})), 0});
-    cases.push_back({"other families and missing addresses skipped",
-                     std::move(InterfaceList().noAddress("tun0").inet("eth0").packet("eth0", {0x02, 0xfc, 0, 0, 0, 1})),
-                     0x02fc00000001ULL});
+    cases.push_back(
+        {"all-zero addresses",
+         std::move(InterfaceList().packet("lo", {0, 0, 0, 0, 0, 0}).packet("d", {0, 0, 0, 0, 0, 0})), 0});
+    cases.push_back(
+        {"other families and missing addresses skipped",
+         std::move(InterfaceList().noAddress("tun0").inet("eth0").packet("eth0", {0x02, 0xfc, 0, 0, 0, 1})),
+         0x02fc00000001ULL});
     cases.push_back({"list order decides",
-                     std::move(InterfaceList().packet("lo", {}).packet("b", {0xa1, 0xb2, 0xc3, 0xd4, 0xe5, 0xf6}).packet("a", {1, 2, 3, 4, 5, 6})),
+                     std::move(InterfaceList()
+                                   .packet("lo", {})
+                                   .packet("b", {0xa1, 0xb2, 0xc3, 0xd4, 0xe5, 0xf6})
+                                   .packet("a", {1, 2, 3, 4, 5, 6})),
                      0xa1b2c3d4e5f6ULL});
-    cases.push_back({"other address lengths skipped",
-                     std::move(InterfaceList().packet("ib0", {1, 2, 3, 4, 5, 6, 7, 8}).packet("eth1", {0, 0, 0, 0, 0, 9})),
-                     9ULL});
+    cases.push_back(
+        {"other address lengths skipped",
+         std::move(
+             InterfaceList().packet("ib0", {1, 2, 3, 4, 5, 6, 7, 8}).packet("eth1", {0, 0, 0, 0, 0, 9})),
+         9ULL});
     for (auto& c : cases) {
         EXPECT_EQ(nodeFromInterfaceList(c.list.head()), c.node) << c.what;
     }

@@ -44,7 +44,8 @@ protected:
 
 TEST_F(MessageBodyTest, EventIsPostedCompactWithSortedKeys) {
     const auto requests = sent([](PostHog::Client& c) {
-        c.track("plugin_started", nlohmann::json{{"zeta", "z"}, {"alpha", 1}, {"nested", {{"b", true}, {"a", nullptr}}}});
+        c.track("plugin_started",
+                nlohmann::json{{"zeta", "z"}, {"alpha", 1}, {"nested", {{"b", true}, {"a", nullptr}}}});
     });
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_EQ(requests[0].method, "POST");
@@ -52,12 +53,14 @@ TEST_F(MessageBodyTest, EventIsPostedCompactWithSortedKeys) {
     EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
     EXPECT_EQ(requests[0].body,
               R"({"api_key":"phc_test","distinct_id":"tester-1","event":"plugin_started","properties":{)" +
-                  baseProperties() + R"(,"alpha":1,"client_version":"1.7.1","nested":{"a":null,"b":true},"zeta":"z"}})");
+                  baseProperties() +
+                  R"(,"alpha":1,"client_version":"1.7.1","nested":{"a":null,"b":true},"zeta":"z"}})");
     EXPECT_NE(output.out().find("[PostHog] Queued event: plugin_started\n"), std::string::npos);
 }
 
 TEST_F(MessageBodyTest, NonObjectPropertiesAddNothing) {
-    for (const auto& properties : {nlohmann::json(), nlohmann::json::array({1, 2}), nlohmann::json("text"), nlohmann::json(5)}) {
+    for (const auto& properties :
+         {nlohmann::json(), nlohmann::json::array({1, 2}), nlohmann::json("text"), nlohmann::json(5)}) {
         SCOPED_TRACE(properties.dump());
         LoopbackHttpServer local;
         PostHog::Client client(configFor(local));
@@ -65,8 +68,9 @@ TEST_F(MessageBodyTest, NonObjectPropertiesAddNothing) {
         client.shutdown();
         const auto requests = local.requests();
         ASSERT_EQ(requests.size(), 1U);
-        EXPECT_EQ(requests[0].body, R"({"api_key":"phc_test","distinct_id":"tester-1","event":"e","properties":{)" +
-                                        baseProperties() + R"(,"client_version":"1.7.1"}})");
+        EXPECT_EQ(requests[0].body,
+                  R"({"api_key":"phc_test","distinct_id":"tester-1","event":"e","properties":{)" +
+                      baseProperties() + R"(,"client_version":"1.7.1"}})");
     }
 }
 
@@ -75,12 +79,15 @@ TEST_F(MessageBodyTest, CallerMembersReplaceTheClientsAndKeepTheirTypes) {
         c.track("e", nlohmann::json{{"$os", 42}, {"client_version", false}, {"list", {1, "two"}}});
     });
     ASSERT_EQ(requests.size(), 1U);
-    EXPECT_EQ(requests[0].body,
-              R"({"api_key":"phc_test","distinct_id":"tester-1","event":"e","properties":{"$lib":"Fringelux","$lib_version":"1.3.6","$os":42,"client_version":false,"list":[1,"two"]}})");
+    EXPECT_EQ(
+        requests[0].body,
+        R"({"api_key":"phc_test","distinct_id":"tester-1","event":"e","properties":{"$lib":"Fringelux","$lib_version":"1.3.6","$os":42,"client_version":false,"list":[1,"two"]}})");
 }
 
 TEST_F(MessageBodyTest, NonAsciiTextIsRawUtf8) {
-    const auto requests = sent([](PostHog::Client& c) { c.track("caf\xc3\xa9", nlohmann::json{{"k", "\xe2\x82\xac"}}); });
+    const auto requests = sent([](PostHog::Client& c) {
+        c.track("caf\xc3\xa9", nlohmann::json{{"k", "\xe2\x82\xac"}});
+    });
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_NE(requests[0].body.find("\"event\":\"caf\xc3\xa9\""), std::string::npos);
     EXPECT_NE(requests[0].body.find("\"k\":\"\xe2\x82\xac\""), std::string::npos);
@@ -110,7 +117,8 @@ TEST_F(MessageBodyTest, HostWithTrailingSlashIsNotNormalised) {
 TEST_F(MessageBodyTest, ExceptionEventCarriesCutMessageAndFrames) {
     const std::string message(600, 'm');
     const auto requests = sent([&](PostHog::Client& c) {
-        c.trackException("std::runtime_error", message, "render", {{"component", "caller"}, {"plugin_name", "Fringelux"}});
+        c.trackException("std::runtime_error", message, "render",
+                         {{"component", "caller"}, {"plugin_name", "Fringelux"}});
     });
     ASSERT_EQ(requests.size(), 1U);
     const auto body = nlohmann::json::parse(requests[0].body);
@@ -157,14 +165,17 @@ TEST(ExceptionFrameTest, EmptyTextsAndLineZeroLeaveTheirKeysOut) {
     };
     const std::string lang = PostHog::build::kLanguageTag;
     const std::vector<Case> cases = {
-        {{"f", "", "", 0, true}, R"({"function":"f","in_app":true,"lang":")" + lang + R"(","platform":"custom","resolved":true})"},
+        {{"f", "", "", 0, true},
+         R"({"function":"f","in_app":true,"lang":")" + lang + R"(","platform":"custom","resolved":true})"},
         {{"f", "/a/b.so", "b.so", 12, false},
          R"({"filename":"/a/b.so","function":"f","in_app":false,"lang":")" + lang +
              R"(","lineno":12,"module":"b.so","platform":"custom","resolved":true})"},
         {{"", "x.cpp", "", -3, true},
-         R"({"filename":"x.cpp","function":"","in_app":true,"lang":")" + lang + R"(","platform":"custom","resolved":true})"},
+         R"({"filename":"x.cpp","function":"","in_app":true,"lang":")" + lang +
+             R"(","platform":"custom","resolved":true})"},
         {{"f", "", "m", 1, true},
-         R"({"function":"f","in_app":true,"lang":")" + lang + R"(","lineno":1,"module":"m","platform":"custom","resolved":true})"},
+         R"({"function":"f","in_app":true,"lang":")" + lang +
+             R"(","lineno":1,"module":"m","platform":"custom","resolved":true})"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PostHog::serializeMessage(PostHog::detail::exceptionFrameJson(c.frame)), c.expected);
@@ -194,12 +205,14 @@ TEST_F(MessageBodyTest, ExceptionFramesAreMarkedInAppByTheApplicationName) {
     const auto requests = sent(
         [](PostHog::Client& c) {
             // Reported from inside another image, so the stack holds frames of both kinds.
-            fringelux_probe_call([](void* client) { static_cast<PostHog::Client*>(client)->trackException("T", "m", "", {}); },
-                                 &c);
+            fringelux_probe_call(
+                [](void* client) { static_cast<PostHog::Client*>(client)->trackException("T", "m", "", {}); },
+                &c);
         },
         config);
     ASSERT_EQ(requests.size(), 1U);
-    const auto frames = nlohmann::json::parse(requests[0].body)["properties"]["$exception_list"][0]["stacktrace"]["frames"];
+    const auto frames =
+        nlohmann::json::parse(requests[0].body)["properties"]["$exception_list"][0]["stacktrace"]["frames"];
     bool anyInApp = false;
     bool anyOutside = false;
     for (const auto& frame : frames) {
@@ -216,11 +229,14 @@ TEST_F(MessageBodyTest, PersonPropertiesUseSetOrSetOnce) {
         c.setPersonProperties({}, true);
     });
     ASSERT_EQ(requests.size(), 2U);
-    const std::string prefix = R"({"api_key":"phc_test","distinct_id":"tester-1","event":"$set","properties":{)";
-    EXPECT_EQ(requests[0].body, prefix + baseProperties() +
-                                    R"(,"$set":{"gpu_name":"SwiftShader","plugin_name":"Fringelux"},"client_version":"1.7.1"}})");
-    EXPECT_EQ(requests[1].body,
-              prefix + baseProperties() + R"(,"$set_once":{"first_seen":"today"},"client_version":"1.7.1"}})");
+    const std::string prefix =
+        R"({"api_key":"phc_test","distinct_id":"tester-1","event":"$set","properties":{)";
+    EXPECT_EQ(
+        requests[0].body,
+        prefix + baseProperties() +
+            R"(,"$set":{"gpu_name":"SwiftShader","plugin_name":"Fringelux"},"client_version":"1.7.1"}})");
+    EXPECT_EQ(requests[1].body, prefix + baseProperties() +
+                                    R"(,"$set_once":{"first_seen":"today"},"client_version":"1.7.1"}})");
     const std::string out = output.out();
     EXPECT_EQ(telemetrytest::countOf(out, "[PostHog] Queued person properties ($set)\n"), 1U);
     EXPECT_EQ(telemetrytest::countOf(out, "[PostHog] Queued person properties ($set_once)\n"), 1U);

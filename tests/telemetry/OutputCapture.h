@@ -3,9 +3,9 @@
 // every thread's writes) into files for the lifetime of the object. Readable at any time,
 // which lets a test wait for a line that the sender thread prints. When the test has failed,
 // the captured text is replayed to the real streams on destruction.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <chrono>
 #include <cstdio>

@@ -92,7 +92,8 @@ TEST_F(SenderTest, TwelveRecordsGoAsTenAndTwo) {
     ASSERT_TRUE(server.waitForRequests(3, 5s));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3U);
-    EXPECT_EQ(logBodies(requests[1]), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(logBodies(requests[1]),
+              (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
     EXPECT_EQ(logBodies(requests[2]), (std::vector<std::string>{"10", "11"}));
 }
 

@@ -1,6 +1,6 @@
 // Stack capture of the calling thread: structured frames, the in-app rule, the text form.
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -67,7 +67,8 @@ TEST(StacktraceTest, InAppRuleWithAndWithoutHint) {
 }
 
 TEST(StacktraceTest, AddressOutsideEveryImageKeepsItsNumber) {
-    const Frame frame = PostHog::Stacktrace::detail::resolveFrame(reinterpret_cast<const void*>(0x10), "hint");
+    const Frame frame =
+        PostHog::Stacktrace::detail::resolveFrame(reinterpret_cast<const void*>(0x10), "hint");
     EXPECT_EQ(frame.function, "0x10");
     EXPECT_EQ(frame.filename, "");
     EXPECT_EQ(frame.module, "");
@@ -76,9 +77,11 @@ TEST(StacktraceTest, AddressOutsideEveryImageKeepsItsNumber) {
 
 TEST(StacktraceTest, ProbeFrameIsNamedAndJudgedByTheHint) {
     std::vector<Frame> frames;
-    fringelux_probe_call([](void* out) { *static_cast<std::vector<Frame>*>(out) =
-                                             PostHog::Stacktrace::captureStructured(8, 0, "probe"); },
-                         &frames);
+    fringelux_probe_call(
+        [](void* out) {
+            *static_cast<std::vector<Frame>*>(out) = PostHog::Stacktrace::captureStructured(8, 0, "probe");
+        },
+        &frames);
     const auto probe = std::find_if(frames.begin(), frames.end(),
                                     [](const Frame& f) { return f.function == "fringelux_probe_call"; });
     ASSERT_NE(probe, frames.end());
@@ -94,8 +97,9 @@ TEST(StacktraceTest, ProbeFrameIsNamedAndJudgedByTheHint) {
 
 TEST(StacktraceTest, TextFormNumbersLinesAndWritesDecimalOffsets) {
     std::string text;
-    fringelux_probe_call([](void* out) { *static_cast<std::string*>(out) = PostHog::Client::captureStacktrace(12, 0); },
-                         &text);
+    fringelux_probe_call(
+        [](void* out) { *static_cast<std::string*>(out) = PostHog::Client::captureStacktrace(12, 0); },
+        &text);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     const auto all = lines(text);
@@ -105,7 +109,8 @@ TEST(StacktraceTest, TextFormNumbersLinesAndWritesDecimalOffsets) {
     for (std::size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(all[i].rfind("#" + std::to_string(i) + "  ", 0), 0U) << all[i];
         if (all[i].find("fringelux_probe_call") != std::string::npos) {
-            EXPECT_TRUE(std::regex_match(all[i], std::regex(R"(#[0-9]+  fringelux_probe_call \+ [0-9]+)"))) << all[i];
+            EXPECT_TRUE(std::regex_match(all[i], std::regex(R"(#[0-9]+  fringelux_probe_call \+ [0-9]+)")))
+                << all[i];
             sawOffset = true;
         }
     }

@@ -29,7 +29,9 @@ std::size_t threadCount() {
 
 class StartupTest : public ::testing::Test {
 protected:
-    void writeOptOutMarker() { testsupport::writeFile(testsupport::testHome() / ".posthog_optout", "ignored"); }
+    void writeOptOutMarker() {
+        testsupport::writeFile(testsupport::testHome() / ".posthog_optout", "ignored");
+    }
 
     LoopbackHttpServer server;
     telemetrytest::OutputCapture output;
@@ -78,11 +80,13 @@ TEST_F(StartupTest, WithoutConfiguredIdTheMachineIdentifierOrUnknownIsUsed) {
     auto config = configFor(server);
     config.distinctId.clear();
     PostHog::Client client(config);
-    const auto before = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto before =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     client.initialize();
-    const auto after = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto after =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     const std::string machine = PostHog::MachineID::getHashedMacId();
     if (!machine.empty()) {
         EXPECT_EQ(client.getDistinctId(), machine);

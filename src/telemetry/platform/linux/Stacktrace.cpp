@@ -84,7 +84,8 @@ Frame resolveFrame(const void* address, const std::string& inAppHint) {
 
 }  // namespace detail
 
-[[gnu::noinline]] std::vector<Frame> captureStructured(int maxFrames, int skip, const std::string& inAppHint) {
+[[gnu::noinline]] std::vector<Frame> captureStructured(int maxFrames, int skip,
+                                                       const std::string& inAppHint) {
     std::vector<void*> addresses = addressArray(maxFrames, skip);
     skip = std::max(skip, 0);  // a negative skip would read before the array
     const int count = fillAddresses(addresses);
