@@ -1,11 +1,8 @@
 #include <cstdlib>
 
-#include "PostHogBuildSettings.h"
 #include "PostHogClient.h"
 
 namespace PostHog {
-
-Config::Config() : host(build::kDefaultHost) {}
 
 Config Config::fromEnv() {
     Config config;

@@ -24,22 +24,21 @@
 #include <nlohmann/json.hpp>
 
 #include "LogModel.h"
+#include "PostHogBuildSettings.h"
 #include "Stacktrace.h"
 
 namespace PostHog {
 
 struct Config {
     std::string apiKey;
-    std::string appName;     // empty at start-up: the client library name
-    std::string appVersion;  // empty at start-up: the client library version
-    std::string host;        // base URL without trailing slash; empty at start-up: the default
-    std::string distinctId;  // when set, used instead of the machine identifier
+    std::string appName;                     // empty at start-up: the client library name
+    std::string appVersion;                  // empty at start-up: the client library version
+    std::string host = build::kDefaultHost;  // base URL, no trailing slash; empty at start-up: the default
+    std::string distinctId;                  // when set, used instead of the machine identifier
     std::int32_t flushIntervalMs = 30000;
     std::int32_t maxBatchSize = 10;
     std::uint64_t maxQueueSize = 1000;
     bool enabled = true;
-
-    Config();
 
     // The defaults, overridden by POSTHOG_API_KEY, POSTHOG_HOST, POSTHOG_APP_NAME and
     // POSTHOG_APP_VERSION where set and not empty.
