@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace testsupport {
 namespace {
@@ -249,6 +250,7 @@ void LoopbackHttpServer::serve(int fd, Connection* self) {
     bool reset = false;
     std::chrono::milliseconds delay{0};
     bool never = false;
+    std::string responseBody;
     if (complete) {
         std::lock_guard lock(mutex_);
         if (resetsLeft_ > 0) {
@@ -258,6 +260,7 @@ void LoopbackHttpServer::serve(int fd, Connection* self) {
             requests_.push_back(request);
             delay = delay_;
             never = neverAnswer_;
+            responseBody = responseBody_;
         }
     }
     changed_.notify_all();
@@ -277,7 +280,8 @@ void LoopbackHttpServer::serve(int fd, Connection* self) {
                 changed_.wait_for(lock, delay, [this] { return stopping_; });
             }
         }
-        sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(responseBody.size()) +
+                        "\r\nConnection: close\r\n\r\n" + responseBody);
     }
     ::shutdown(fd, SHUT_WR);
     ::close(fd);
@@ -301,6 +305,11 @@ bool LoopbackHttpServer::waitForRequests(std::size_t count, std::chrono::millise
 std::size_t LoopbackHttpServer::connectionCount() const {
     std::lock_guard lock(mutex_);
     return connections_;
+}
+
+void LoopbackHttpServer::setResponseBody(std::string body) {
+    std::lock_guard lock(mutex_);
+    responseBody_ = std::move(body);
 }
 
 void LoopbackHttpServer::setResponseDelay(std::chrono::milliseconds delay) {

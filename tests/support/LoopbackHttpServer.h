@@ -4,7 +4,8 @@
 // It listens on a free port from construction until destruction, serves every connection
 // on a thread of its own, and records each complete request it has read (method, path,
 // headers, body) in arrival order. It answers "200 OK" with an empty body and closes the
-// connection ("Expect: 100-continue" is honoured). Behaviours for failure tests:
+// connection ("Expect: 100-continue" is honoured); setResponseBody changes the body. Behaviours for failure
+// tests:
 // - setResponseDelay: answer only after a delay (requests are recorded when read, before it);
 //   setNeverAnswer(true) holds the answer of every request read while it is set until the
 //   server is destroyed;
@@ -53,6 +54,8 @@ public:
     // Connections accepted so far (recorded, reset or still open).
     std::size_t connectionCount() const;
 
+    // Body of the "200 OK" answers (empty by default).
+    void setResponseBody(std::string body);
     void setResponseDelay(std::chrono::milliseconds delay);
     void setNeverAnswer(bool never);
     void resetNextConnections(int count);
@@ -79,6 +82,7 @@ private:
     std::vector<Request> requests_;
     std::size_t connections_ = 0;
     std::chrono::milliseconds delay_{0};
+    std::string responseBody_;
     bool neverAnswer_ = false;
     int resetsLeft_ = 0;
     bool listening_ = true;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ClientFixture.h"
+#include "ClientImpl.h"
 #include "OutputCapture.h"
 #include "PostHogBuildSettings.h"
 
@@ -170,6 +171,27 @@ TEST_F(LogExportTest, BuildLogRequestNeedsNoStartedClient) {
     EXPECT_EQ(body["resourceLogs"][0]["scopeLogs"][0]["scope"]["version"], "1.7.1");
     EXPECT_EQ(output.out(), "");  // nothing started
     EXPECT_THROW(client.buildLogRequest(PostHog::LogRecord::info("\xc3")), nlohmann::json::exception);
+}
+
+TEST_F(LogExportTest, BatchOfThreeIsOneRequestWithOneResourceAndScope) {
+    const PostHog::Client::Impl impl(config);
+    const auto request = impl.buildLogRequest({PostHog::LogRecord::info("a"),
+                                               PostHog::LogRecord::withLevel(PostHog::LogLevel::ERROR, "b"),
+                                               PostHog::LogRecord::info("c")});
+    EXPECT_EQ(request.url, server.baseUrl() + "/i/v1/logs");
+    const auto body = nlohmann::json::parse(request.body);
+    ASSERT_EQ(body["resourceLogs"].size(), 1U);
+    const auto& resource = body["resourceLogs"][0];
+    EXPECT_EQ(resource["resource"]["attributes"],
+              nlohmann::json::parse(R"([{"key":"service.name","value":{"stringValue":"Fringelux"}},)"
+                                    R"({"key":"service.version","value":{"stringValue":"1.3.6"}}])"));
+    ASSERT_EQ(resource["scopeLogs"].size(), 1U);
+    const auto& records = resource["scopeLogs"][0]["logRecords"];
+    ASSERT_EQ(records.size(), 3U);
+    EXPECT_EQ(records[0]["body"]["stringValue"], "a");
+    EXPECT_EQ(records[1]["body"]["stringValue"], "b");
+    EXPECT_EQ(records[1]["severityNumber"], 17);
+    EXPECT_EQ(records[2]["body"]["stringValue"], "c");
 }
 
 }  // namespace

@@ -188,6 +188,16 @@ TEST_F(SenderTest, SilentServerCostsOneTransferItsTimeOut) {
     EXPECT_EQ(countOf(output.err(), "[PostHog] Send failed: "), 1U);
 }
 
+TEST_F(SenderTest, ResponseIsNotReadButGoesToStandardOutput) {
+    // No response handler is installed: the HTTP library's default prints the body.
+    server.setResponseBody("{\"status\":1}");
+    PostHog::Client client(config);
+    client.track("e", nlohmann::json::object());
+    client.shutdown();
+    EXPECT_NE(output.out().find("{\"status\":1}"), std::string::npos);
+    EXPECT_EQ(output.err(), "");
+}
+
 TEST_F(SenderTest, UndeliverableLogBatchIsDroppedAndTheSenderGoesOn) {
     PostHog::Client client(config);
     occupySender(client);
