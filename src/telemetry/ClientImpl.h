@@ -1,0 +1,98 @@
+#pragma once
+// The client's implementation object: configuration, identity, reporting flags, the queue of
+// outgoing items and the sender thread. Internal to the telemetry library (the crash-report
+// code of the client is written against it too).
+//
+// Invariants:
+// - `config`, `distinctId` and `os` are written only during start-up and read without a lock
+//   afterwards.
+// - `queueMutex` guards `queue` and nothing else. It is held only to append, to take items
+//   and to read the length; never while a message is built or a transfer runs.
+// - A ready request (type 0) is followed by one notification after the unlock; a log record
+//   (type 1) notifies only when the queue holds at least `maxBatchSize` items.
+// - Members are declared in the order that makes destruction (reverse order) stop the thread
+//   object first and the configuration last.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "PostHogClient.h"
+
+namespace PostHog {
+
+namespace CrashHandler {
+struct Report;
+}
+
+struct Client::Impl {
+    struct QueuedItem {
+        static constexpr std::int32_t kReadyRequest = 0;
+        static constexpr std::int32_t kLogRecord = 1;
+
+        std::int32_t type = kReadyRequest;
+        std::string url;
+        std::map<std::string, std::string> headers;
+        std::string body;
+        LogRecord logRecord;
+    };
+
+    explicit Impl(Config configuration);
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    Config config;
+    std::string distinctId;
+    std::string os;
+    std::atomic<bool> enabled{true};
+    std::atomic<bool> initialized{false};
+    std::atomic<bool> stopRequested{false};
+    std::deque<QueuedItem> queue;
+    std::mutex queueMutex;
+    std::condition_variable queueCondition;
+    std::thread worker;
+
+    // Start-up and capture messages.
+    bool initialize();
+    void track(const std::string& event, const nlohmann::json& properties);
+    void trackException(const std::string& type, const std::string& message, const std::string& component,
+                        const std::map<std::string, std::string>& properties);
+    void setPersonProperties(const std::map<std::string, std::string>& properties, bool setOnce);
+    bool checkOptOutFile() const;
+    void detectPlatform();  // platform file
+
+    // Queue and sender.
+    void flush(int timeoutMs);
+    void shutdown();
+    void workerLoop();
+    void sendRequest(const QueuedItem& item);
+
+    // Log export.
+    void log(const LogRecord& record);
+    LogRequest buildLogRequest(const std::vector<LogRecord>& records) const;
+
+    // Crash reports of an earlier run.
+    void trackCrashReport(const CrashHandler::Report& report);
+    std::string generateCrashDescription(const CrashHandler::Report& report) const;
+
+    // Shared by every capture message (events, exceptions, person properties, crash events).
+    // "$lib", "$lib_version", "$os" and the client library's version key.
+    nlohmann::json baseProperties() const;
+    // The top level: "api_key", "distinct_id", "event" and "properties".
+    nlohmann::json envelope(const std::string& event, nlohmann::json properties) const;
+    // Serialises `message` and queues it as a ready request for the capture path. False (and
+    // one "[PostHog] " line on standard error naming `what`) when a text is not valid UTF-8.
+    bool queueCaptureMessage(const nlohmann::json& message, const std::string& what);
+    // Appends a ready request and notifies the sender.
+    void appendReadyRequest(QueuedItem item);
+};
+
+}  // namespace PostHog
