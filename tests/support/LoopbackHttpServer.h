@@ -1,0 +1,84 @@
+#pragma once
+// A small HTTP/1.1 server on 127.0.0.1 for tests that point real clients at it.
+//
+// It listens on a free port from construction until destruction, serves every connection
+// on a thread of its own, and records each complete request it has read (method, path,
+// headers, body) in arrival order. It answers "200 OK" with an empty body and closes the
+// connection ("Expect: 100-continue" is honoured). Behaviours for failure tests:
+// - setResponseDelay: answer only after a delay (requests are recorded when read, before it);
+//   setNeverAnswer(true) holds the answer of every request read while it is set until the
+//   server is destroyed;
+// - resetNextConnections(n): the next n connections are read and then reset (RST), and are
+//   not recorded;
+// - refuseConnections(): stop listening (connections are refused) until acceptConnections()
+//   listens again on the same port.
+// All members are thread-safe. Destruction stops all connection threads promptly.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class LoopbackHttpServer {
+public:
+    struct Request {
+        std::string method;
+        std::string path;                            // request target as sent, e.g. "/i/v0/e/"
+        std::map<std::string, std::string> headers;  // names lower-cased, values trimmed
+        std::string body;
+
+        // The header's value ("" when absent); the name is matched case-insensitively.
+        std::string header(const std::string& name) const;
+    };
+
+    LoopbackHttpServer();
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // "http://127.0.0.1:<port>", without trailing slash.
+    std::string baseUrl() const;
+
+    std::vector<Request> requests() const;
+    std::size_t requestCount() const;
+    // Waits until at least `count` requests are recorded; false on time-out.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+    // Connections accepted so far (recorded, reset or still open).
+    std::size_t connectionCount() const;
+
+    void setResponseDelay(std::chrono::milliseconds delay);
+    void setNeverAnswer(bool never);
+    void resetNextConnections(int count);
+    void refuseConnections();
+    void acceptConnections();
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+    void openListener();
+    void wake();
+
+    std::uint16_t port_ = 0;
+    int listenFd_ = -1;
+    int wakePipe_[2] = {-1, -1};
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<Request> requests_;
+    std::size_t connections_ = 0;
+    std::chrono::milliseconds delay_{0};
+    bool neverAnswer_ = false;
+    int resetsLeft_ = 0;
+    bool listening_ = true;
+    bool stopping_ = false;
+    std::vector<std::thread> connectionThreads_;
+    std::thread acceptThread_;
+};
+
+}  // namespace testsupport

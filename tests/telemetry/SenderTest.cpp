@@ -1,0 +1,196 @@
+// The queue and the sender thread against a real loopback server.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <thread>
+
+#include "ClientFixture.h"
+#include "OutputCapture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using telemetrytest::configFor;
+using telemetrytest::countOf;
+using testsupport::LoopbackHttpServer;
+
+// The "stringValue" bodies of the log records of one log request, in order.
+std::vector<std::string> logBodies(const LoopbackHttpServer::Request& request) {
+    std::vector<std::string> bodies;
+    const auto json = nlohmann::json::parse(request.body);
+    for (const auto& record : json["resourceLogs"][0]["scopeLogs"][0]["logRecords"]) {
+        bodies.push_back(record["body"]["stringValue"].get<std::string>());
+    }
+    return bodies;
+}
+
+std::string eventName(const LoopbackHttpServer::Request& request) {
+    return nlohmann::json::parse(request.body)["event"].get<std::string>();
+}
+
+class SenderTest : public ::testing::Test {
+protected:
+    SenderTest() {
+        config = configFor(server);
+        config.flushIntervalMs = 60000;  // no deadline wake-ups unless a test asks for them
+    }
+
+    // Occupies the sender with one slow transfer, so that what the test queues next is all
+    // in the queue when the sender looks again.
+    void occupySender(PostHog::Client& client) {
+        server.setResponseDelay(400ms);
+        client.track("blocker", nlohmann::json::object());
+        ASSERT_TRUE(server.waitForRequests(1, 5s));
+        server.setResponseDelay(0ms);
+    }
+
+    LoopbackHttpServer server;
+    telemetrytest::OutputCapture output;
+    PostHog::Config config;
+};
+
+TEST_F(SenderTest, EventAppendedWhileTheSenderWaitsIsPostedAtOnce) {
+    PostHog::Client client(config);
+    client.initialize();
+    std::this_thread::sleep_for(50ms);  // the sender is now waiting on its 60-second deadline
+    client.track("now", nlohmann::json::object());
+    ASSERT_TRUE(server.waitForRequests(1, 5s));
+    EXPECT_EQ(eventName(server.requests()[0]), "now");
+}
+
+TEST_F(SenderTest, LogRecordsBatchUntilAReadyRequest) {
+    PostHog::Client client(config);
+    occupySender(client);
+    client.logInfo("a");
+    client.logInfo("b");
+    client.track("event", nlohmann::json::object());
+    client.logInfo("c");
+    ASSERT_TRUE(server.waitForRequests(4, 5s));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 4U);
+    EXPECT_EQ(requests[1].path, "/i/v1/logs");
+    EXPECT_EQ(logBodies(requests[1]), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(eventName(requests[2]), "event");
+    EXPECT_EQ(logBodies(requests[3]), (std::vector<std::string>{"c"}));
+}
+
+TEST_F(SenderTest, TwelveRecordsGoAsTenAndTwo) {
+    PostHog::Client client(config);
+    occupySender(client);
+    for (int i = 0; i < 12; ++i) {
+        client.logInfo(std::to_string(i));
+    }
+    ASSERT_TRUE(server.waitForRequests(3, 5s));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3U);
+    EXPECT_EQ(logBodies(requests[1]), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(logBodies(requests[2]), (std::vector<std::string>{"10", "11"}));
+}
+
+TEST_F(SenderTest, RecordsWithoutWakeUpGoTogetherAtTheDeadline) {
+    config.flushIntervalMs = 300;
+    PostHog::Client client(config);
+    client.logInfo("x");
+    client.logWarn("y");
+    client.logError("z");
+    ASSERT_TRUE(server.waitForRequests(1, 5s));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(logBodies(requests[0]), (std::vector<std::string>{"x", "y", "z"}));
+}
+
+TEST_F(SenderTest, ShutdownDrainsEverythingWithRecordsOnePerRequest) {
+    PostHog::Client client(config);
+    occupySender(client);
+    client.logInfo("r1");
+    client.logInfo("r2");
+    client.track("last", nlohmann::json::object());
+    client.logInfo("r3");
+    server.setResponseDelay(0ms);
+    client.shutdown();  // the sender is still in the blocker's transfer
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 5U);
+    EXPECT_EQ(logBodies(requests[1]), (std::vector<std::string>{"r1"}));
+    EXPECT_EQ(logBodies(requests[2]), (std::vector<std::string>{"r2"}));
+    EXPECT_EQ(eventName(requests[3]), "last");
+    EXPECT_EQ(logBodies(requests[4]), (std::vector<std::string>{"r3"}));
+    EXPECT_TRUE(output.out().ends_with("[PostHog] Shutdown complete\n"));
+}
+
+TEST_F(SenderTest, FlushReportsTimeOutOnlyWhenItemsStayQueued) {
+    PostHog::Client client(config);
+    client.initialize();
+    client.flush(0);  // empty queue
+    EXPECT_EQ(output.err(), "");
+    client.logInfo("waits for the deadline");
+    client.flush(0);
+    EXPECT_EQ(output.err(), "[PostHog] Flush timeout\n");
+    client.flush(120);
+    EXPECT_EQ(countOf(output.err(), "[PostHog] Flush timeout\n"), 2U);
+    client.track("wakes", nlohmann::json::object());  // takes the record along
+    client.flush(5000);
+    EXPECT_EQ(countOf(output.err(), "[PostHog] Flush timeout\n"), 2U);
+}
+
+TEST_F(SenderTest, RefusedConnectionFailsOnceAndTheNextItemIsSent) {
+    PostHog::Client client(config);
+    client.initialize();
+    server.refuseConnections();
+    client.track("refused", nlohmann::json::object());
+    ASSERT_TRUE(output.waitForErr("[PostHog] Send failed: ", 5s));
+    server.acceptConnections();
+    client.track("delivered", nlohmann::json::object());
+    client.shutdown();
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(eventName(requests[0]), "delivered");
+    EXPECT_EQ(countOf(output.err(), "[PostHog] Send failed: "), 1U);
+}
+
+TEST_F(SenderTest, ResetConnectionFailsOnceAndTheNextItemIsSent) {
+    PostHog::Client client(config);
+    server.resetNextConnections(1);
+    client.track("reset", nlohmann::json::object());
+    client.track("delivered", nlohmann::json::object());
+    client.shutdown();
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(eventName(requests[0]), "delivered");
+    EXPECT_EQ(countOf(output.err(), "[PostHog] Send failed: "), 1U);
+    EXPECT_EQ(server.connectionCount(), 2U);  // one connection per request, none retried
+}
+
+TEST_F(SenderTest, SilentServerCostsOneTransferItsTimeOut) {
+    PostHog::Client client(config);
+    server.setNeverAnswer(true);
+    client.track("unanswered", nlohmann::json::object());
+    ASSERT_TRUE(server.waitForRequests(1, 5s));
+    server.setNeverAnswer(false);
+    // The sender is stuck in the transfer; callers still return without waiting for it.
+    for (int i = 0; i < 20; ++i) {
+        client.track("queued-" + std::to_string(i), nlohmann::json::object());
+    }
+    EXPECT_EQ(server.requestCount(), 1U);
+    EXPECT_EQ(output.err(), "");
+    ASSERT_TRUE(output.waitForErr("[PostHog] Send failed: ", 15s));
+    client.shutdown();
+    EXPECT_EQ(server.requestCount(), 21U);
+    EXPECT_EQ(countOf(output.err(), "[PostHog] Send failed: "), 1U);
+}
+
+TEST_F(SenderTest, UndeliverableLogBatchIsDroppedAndTheSenderGoesOn) {
+    PostHog::Client client(config);
+    occupySender(client);
+    client.logInfo("bad \xff text");
+    client.logInfo("same batch");
+    client.track("after", nlohmann::json::object());
+    ASSERT_TRUE(server.waitForRequests(2, 5s));
+    client.shutdown();
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_EQ(eventName(requests[1]), "after");
+    EXPECT_EQ(countOf(output.err(), "[PostHog] Dropped log batch: "), 1U);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Stack capture of the calling thread: structured frames, the in-app rule, the text form.
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+
+#include "PostHogClient.h"
+#include "Stacktrace.h"
+
+namespace {
+
+using PostHog::Stacktrace::Frame;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+TEST(StacktraceTest, NoFramesRequestedOrLeft) {
+    EXPECT_TRUE(PostHog::Stacktrace::captureStructured(0, 0, "").empty());
+    EXPECT_TRUE(PostHog::Stacktrace::captureStructured(0, 3, "hint").empty());
+    EXPECT_EQ(PostHog::Stacktrace::capture(0, 0), "(no stack trace available)");
+    EXPECT_TRUE(PostHog::Stacktrace::captureStructured(4, 100000, "").empty());
+    EXPECT_EQ(PostHog::Stacktrace::capture(4, 100000), "(no stack trace available)");
+    EXPECT_THROW(PostHog::Stacktrace::captureStructured(-3, 1, ""), std::length_error);
+}
+
+TEST(StacktraceTest, FramesOfThisProgramAreUnknownButPlaced) {
+    // The test program exports no symbols, so its own frames are "(unknown)" in its image.
+    const auto frames = PostHog::Stacktrace::captureStructured(3, 0, "");
+    ASSERT_EQ(frames.size(), 3U);
+    const Frame& own = frames[0];  // inside the capture function, linked into this program
+    EXPECT_EQ(own.function, "(unknown)");
+    EXPECT_FALSE(own.filename.empty());
+    if (own.filename.find('/') != std::string::npos) {
+        EXPECT_EQ(own.module, "telemetry_tests");
+    }
+    for (const auto& frame : frames) {
+        EXPECT_TRUE(frame.in_app);
+        EXPECT_EQ(frame.lineno, 0);
+    }
+}
+
+TEST(StacktraceTest, InAppRuleWithAndWithoutHint) {
+    void* const address = ::dlsym(RTLD_DEFAULT, "getpid");
+    ASSERT_NE(address, nullptr);
+    const Frame plain = PostHog::Stacktrace::detail::resolveFrame(address, "");
+    ASSERT_NE(plain.function.find("getpid"), std::string::npos) << plain.function;
+    ASSERT_NE(plain.module.find("libc"), std::string::npos) << plain.module;
+    EXPECT_NE(plain.filename.find('/'), std::string::npos);
+    EXPECT_TRUE(plain.in_app);
+
+    const std::vector<std::pair<std::string, bool>> hints = {
+        {"libc", true}, {"getpid", true}, {"Fringelux", false}, {"LIBC", false}};
+    for (const auto& [hint, inApp] : hints) {
+        EXPECT_EQ(PostHog::Stacktrace::detail::resolveFrame(address, hint).in_app, inApp) << hint;
+    }
+}
+
+TEST(StacktraceTest, AddressOutsideEveryImageKeepsItsNumber) {
+    const Frame frame = PostHog::Stacktrace::detail::resolveFrame(reinterpret_cast<const void*>(0x10), "hint");
+    EXPECT_EQ(frame.function, "0x10");
+    EXPECT_EQ(frame.filename, "");
+    EXPECT_EQ(frame.module, "");
+    EXPECT_TRUE(frame.in_app);
+}
+
+std::string g_textFromSort;
+
+int compareAndCapture(const void* a, const void* b) {
+    if (g_textFromSort.empty()) {
+        g_textFromSort = PostHog::Client::captureStacktrace(12, 0);
+    }
+    return *static_cast<const int*>(a) - *static_cast<const int*>(b);
+}
+
+TEST(StacktraceTest, TextFormNumbersLinesAndWritesDecimalOffsets) {
+    int values[] = {2, 1};
+    g_textFromSort.clear();
+    std::qsort(values, 2, sizeof(int), compareAndCapture);  // puts exported libc frames on the stack
+    const auto text = g_textFromSort;
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const auto all = lines(text);
+    ASSERT_GE(all.size(), 3U);
+    EXPECT_LE(all.size(), 12U);
+    bool sawOffset = false;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].rfind("#" + std::to_string(i) + "  ", 0), 0U) << all[i];
+        std::smatch match;
+        if (std::regex_search(all[i], match, std::regex(R"( \+ (\S+)$)")) && all[i].find('[') == std::string::npos) {
+            EXPECT_TRUE(std::regex_match(match[1].str(), std::regex("[0-9]+"))) << all[i];
+            sawOffset = true;
+        }
+    }
+    EXPECT_TRUE(sawOffset) << text;
+}
+
+TEST(StacktraceTest, ClientStructuredCaptureHasNoHint) {
+    const auto frames = PostHog::Client::captureStacktraceStructured(20, 0);
+    ASSERT_FALSE(frames.empty());
+    for (const auto& frame : frames) {
+        EXPECT_TRUE(frame.in_app);
+        EXPECT_EQ(frame.lineno, 0);
+    }
+}
+
+}  // namespace
