@@ -284,7 +284,7 @@ TEST_F(Facade, track_error_sends_the_recent_log_lines) {
     EXPECT_EQ(p["is_internal_user"], "false");
     const std::string recent = p["recent_logs"];
     EXPECT_NE(recent.find("[Engine] before the error"), std::string::npos) << recent;
-    EXPECT_NE(recent.find("Analytics initialized for Fringelux"), std::string::npos) << recent;
+    EXPECT_EQ(recent.find("caller text"), std::string::npos) << recent;
     EXPECT_EQ(p["$exception_list"][0]["type"], "std::runtime_error");
     EXPECT_EQ(p["$exception_list"][0]["value"], "device lost");
 }
