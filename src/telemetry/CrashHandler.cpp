@@ -212,7 +212,8 @@ void terminateHandler() {
             message = "Unknown exception";
         }
     }
-    if (g_crashFilePath[0] != '\0') {
+    // A signal report already being written by another thread is the one that counts.
+    if (g_crashFilePath[0] != '\0' && g_reportOwner.load() == 0) {
         std::ostringstream text;
         text << "SIGNAL: TERMINATE\n"
              << "TIME: " << static_cast<long long>(std::time(nullptr)) << '\n'
