@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "CrashHandler.h"
+#include "CrashPlatform.h"
 #include "TempDir.h"
 
 namespace {
@@ -284,3 +289,56 @@ TEST(CrashTime, formats_numbers_as_utc_and_keeps_other_text) {
 }
 
 }  // namespace
+
+// ---- module bounds ----
+
+namespace {
+
+std::uintptr_t addressOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+}  // namespace
+
+TEST(ModuleBounds, cover_the_image_that_holds_the_address) {
+    const void* inExecutable = reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&ch::install));
+    const void* inLibc = reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&::write));
+    for (const void* address : {inExecutable, inLibc}) {
+        std::uintptr_t load = 0;
+        std::uintptr_t size = 0;
+        ch::Internal::findModuleBounds(address, load, size);
+        EXPECT_NE(load, 0U);
+        EXPECT_NE(size, 0U);
+        EXPECT_GE(addressOf(address), load);
+        EXPECT_LT(addressOf(address) - load, size);
+    }
+    std::uintptr_t exeLoad = 0;
+    std::uintptr_t exeSize = 0;
+    std::uintptr_t libcLoad = 0;
+    std::uintptr_t libcSize = 0;
+    ch::Internal::findModuleBounds(inExecutable, exeLoad, exeSize);
+    ch::Internal::findModuleBounds(inLibc, libcLoad, libcSize);
+    EXPECT_NE(exeLoad, libcLoad);
+    EXPECT_FALSE(addressOf(inLibc) >= exeLoad && addressOf(inLibc) - exeLoad < exeSize);
+}
+
+TEST(ModuleBounds, are_zero_outside_every_image) {
+    int onTheStack = 0;
+    std::uintptr_t load = 1;
+    std::uintptr_t size = 1;
+    ch::Internal::findModuleBounds(&onTheStack, load, size);
+    EXPECT_EQ(load, 0U);
+    EXPECT_EQ(size, 0U);
+}
+
+TEST(ModuleBounds, install_records_the_image_of_the_handler) {
+    testsupport::TempDir dir;
+    EXPECT_TRUE(ch::install(dir.path().string()));
+    const auto self = reinterpret_cast<std::uintptr_t>(&ch::install);
+    EXPECT_TRUE(ch::Internal::g_installed);
+    EXPECT_GE(self, ch::Internal::g_loadAddress);
+    EXPECT_LT(self - ch::Internal::g_loadAddress, ch::Internal::g_moduleSize);
+    EXPECT_EQ(std::string(ch::Internal::g_execPath), std::filesystem::canonical("/proc/self/exe").string());
+    // A second install with another folder changes nothing.
+    testsupport::TempDir other;
+    EXPECT_TRUE(ch::install(other.path().string()));
+    EXPECT_EQ(ch::crashFilePath(), (dir.path() / "pending_crash.txt").string());
+}
