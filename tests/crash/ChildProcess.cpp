@@ -19,6 +19,8 @@ int ChildResult::exitCode() const { return WIFEXITED(status) ? WEXITSTATUS(statu
 
 std::string childProgram() { return FRINGELUX_CRASH_CHILD; }
 
+std::string hostProgram() { return FRINGELUX_CRASH_HOST; }
+
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& home) {
     // Everything the child needs is prepared before fork: after it only exec-safe calls run.

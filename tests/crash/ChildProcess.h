@@ -17,6 +17,8 @@ struct ChildResult {
 
 // Path of the helper program (set by the build).
 std::string childProgram();
+// Path of the stand-in host that loads the stand-in plug-in library (set by the build).
+std::string hostProgram();
 
 // Runs `program` with `args`; the child's HOME is `home` (XDG_DATA_HOME below it).
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ChildProcess.h"
+#include "CrashHandler.h"
 #include "ReportText.h"
 #include "TempDir.h"
 
@@ -60,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SignalCase{"segv-null", SIGSEGV, "SIGSEGV", false, "1", nullptr},
                       SignalCase{"segv-16", SIGSEGV, "SIGSEGV", true, "1", "0x10"},
                       SignalCase{"abort", SIGABRT, "SIGABRT", false, "-6", nullptr},
+                      SignalCase{"bus", SIGBUS, "SIGBUS", true, "2", nullptr},
                       SignalCase{"fpe", SIGFPE, "SIGFPE", true, "1", nullptr},
                       SignalCase{"ill", SIGILL, "SIGILL", true, "2", nullptr},
                       // abort() at the end of the terminate handler raises SIGABRT, whose
@@ -153,6 +155,35 @@ TEST(CrashInstall, an_unwritable_folder_still_ends_with_the_signal) {
     ASSERT_TRUE(result.signaled());
     EXPECT_EQ(result.termSignal(), SIGSEGV);
     EXPECT_FALSE(std::filesystem::exists(folder / "pending_crash.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// The handler lives in a shared library loaded by a host: a fault in the library's code is
+// ours, a fault in the host's code is not (only the handler's own frame lies in the library).
+TEST(CrashInPlugin, counts_as_ours_only_when_the_plugin_faulted) {
+    struct Case {
+        const char* mode;
+        bool ours;
+    };
+    for (const Case c : {Case{"plugin-fault", true}, Case{"host-fault", false}}) {
+        SCOPED_TRACE(c.mode);
+        testsupport::TempDir home("crash-home");
+        const auto folder = home.path() / "reports";
+        const auto result = runChild(crashtest::hostProgram(), {c.mode, folder.string()}, home.path());
+        ASSERT_TRUE(result.signaled());
+        EXPECT_EQ(result.termSignal(), SIGSEGV);
+
+        const std::string text = testsupport::readFile(folder / "pending_crash.txt");
+        ASSERT_EQ(crashtest::signalReportProblem(text, "SIGSEGV", true), "") << text;
+        const auto report = PostHog::CrashHandler::parseReport(text);
+        EXPECT_EQ(PostHog::CrashHandler::hasAddressesFromOurModule(report), c.ours) << text;
+        EXPECT_EQ(crashtest::framesInsideModule(text) >= 2, c.ours) << text;
+        EXPECT_NE(text.find("EXEC_PATH: " + std::filesystem::canonical(crashtest::hostProgram()).string() + "\n"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 //
 // With --keep-terminate-report the SIGABRT handler is taken away again after install, so the
 // terminate handler's own report survives its final abort.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -38,6 +42,20 @@ __attribute__((noinline, no_sanitize("undefined"))) int divideByZero() {
 __attribute__((noinline)) void illegalInstruction() { __builtin_trap(); }
 
 [[noreturn]] void throwInt() { throw 42; }
+
+// Touches a mapped page whose file has been cut away: the kernel answers with SIGBUS.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void busError(const std::string& folder) {
+    const std::string path = folder + "/bus-file";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ::ftruncate(fd, 8192) != 0) {
+        return;
+    }
+    void* page = ::mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (page == MAP_FAILED || ::ftruncate(fd, 0) != 0) {
+        return;
+    }
+    *static_cast<volatile char*>(page) = 1;
+}
 
 void crashManyThreads(int threadCount) {
     std::atomic<bool> go{false};
@@ -82,6 +100,8 @@ int main(int argc, char** argv) {
         writeTo(16);
     } else if (mode == "abort") {
         std::abort();
+    } else if (mode == "bus") {
+        busError(argv[2]);
     } else if (mode == "fpe") {
         return divideByZero();
     } else if (mode == "ill") {
