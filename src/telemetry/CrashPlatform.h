@@ -3,7 +3,8 @@
 //
 // `readExecutablePath` and `findModuleBounds` run inside `install`, never in a handler.
 // `writeFileNoFollow`, `readFileNoFollow` and `openForCrashReport` refuse a path whose last
-// component is a symbolic link, so a planted link cannot redirect our writes or reads.
+// component is a symbolic link, so a planted link cannot redirect our writes or reads, and
+// none of them blocks on a FIFO.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,7 +25,7 @@ int openForCrashReport(const char* path);
 // Replaces the file with `bytes`; false when it cannot be opened for writing.
 bool writeFileNoFollow(const std::string& path, const std::string& bytes);
 
-// Reads the whole file into `bytes`; false when it cannot be opened.
+// Reads the whole file into `bytes`; false when it cannot be opened or is not a regular file.
 bool readFileNoFollow(const std::string& path, std::string& bytes);
 
 // Creates one folder level with mode 0755; failures are ignored.

@@ -2,6 +2,8 @@
 // report that is checked from the file, line by line, together with the wait status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
 #include <ostream>
@@ -184,6 +186,22 @@ TEST(CrashInPlugin, counts_as_ours_only_when_the_plugin_faulted) {
         EXPECT_NE(text.find("EXEC_PATH: " + std::filesystem::canonical(crashtest::hostProgram()).string() + "\n"),
                   std::string::npos);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CrashInstall, a_planted_fifo_neither_blocks_the_crash_nor_the_next_start) {
+    testsupport::TempDir home("crash-home");
+    const auto folder = home.path() / "reports";
+    std::filesystem::create_directories(folder);
+    const auto fifo = folder / "pending_crash.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const auto result = runChild(childProgram(), {"segv-16", folder.string()}, home.path());
+    ASSERT_TRUE(result.signaled());
+    EXPECT_EQ(result.termSignal(), SIGSEGV);
 }
 
 }  // namespace

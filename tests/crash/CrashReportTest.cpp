@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -159,6 +160,14 @@ TEST(ReportReader, no_file_means_no_report) {
     ASSERT_TRUE(report.has_value());
     EXPECT_EQ(report->signal, "SIGFPE");
     EXPECT_EQ(report->platform, "Linux");
+}
+
+TEST(ReportReader, only_a_regular_file_is_a_report) {
+    testsupport::TempDir dir;
+    ch::install(dir.path().string());
+    ASSERT_EQ(::mkfifo((dir.path() / "pending_crash.txt").c_str(), 0600), 0);
+    EXPECT_FALSE(ch::loadPendingReport().has_value());  // and it does not block
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "pending_crash.txt"));  // left in place
 }
 
 // ---- the module test ----

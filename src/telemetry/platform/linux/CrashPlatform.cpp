@@ -83,7 +83,9 @@ void findModuleBounds(const void* address, std::uintptr_t& loadAddress, std::uin
 }
 
 int openForCrashReport(const char* path) {
-    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // O_NONBLOCK: a FIFO planted in place of the file must not hold a crashing process
+    // forever (it has no effect on a regular file).
+    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
 }
 
 bool writeFileNoFollow(const std::string& path, const std::string& bytes) {
@@ -108,8 +110,14 @@ bool writeFileNoFollow(const std::string& path, const std::string& bytes) {
 
 bool readFileNoFollow(const std::string& path, std::string& bytes) {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Only a regular file counts: a FIFO or device in its place would block or never end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return false;
     }
     char chunk[4096];
