@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t second = first == std::string::npos ? std::string::npos : text.find('\n', first + 1);
     direct.loadAddress = text.substr(0, first);
     if (first != std::string::npos) {
-        direct.moduleSize = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+        direct.moduleSize =
+            text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     }
     if (second != std::string::npos) {
         direct.details = text.substr(second + 1);

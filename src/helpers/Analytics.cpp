@@ -32,7 +32,8 @@ using Properties = std::map<std::string, std::string>;
 // "[<file>:<line>:<function>] " for log lines that say where they come from.
 std::string callSite(const char* file, int line, const char* function) {
     const char* base = std::strrchr(file, '/');
-    return "[" + std::string(base != nullptr ? base + 1 : file) + ":" + std::to_string(line) + ":" + function + "] ";
+    return "[" + std::string(base != nullptr ? base + 1 : file) + ":" + std::to_string(line) + ":" +
+           function + "] ";
 }
 
 // Decided once per process; g_mutex held.
@@ -156,8 +157,8 @@ void installCrashHandler(const std::string& folder) {
     const std::string logPath = logger::detail::log_path().string();
     if (!logPath.empty()) {
         g_client->setLogFile(logPath, 50);
-        logger::log(logger::lvl::debug) << callSite(__FILE__, __LINE__, __func__)
-                                        << "Crash handler: log file set to " << logPath;
+        logger::log(logger::lvl::debug)
+            << callSite(__FILE__, __LINE__, __func__) << "Crash handler: log file set to " << logPath;
     }
     logger::log(logger::lvl::info) << "Crash handler installed, reports dir: " << dir;
 }

@@ -10,8 +10,8 @@
 // Only `initialize` catches exceptions; anything else raised below passes to the caller with
 // the lock released. Without a started client every operation does nothing.
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace analytics {
 

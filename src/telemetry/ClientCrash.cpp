@@ -34,7 +34,8 @@ void Client::installCrashHandler(const std::string& folder) {
     }
 
     CrashHandler::Internal::removeFile(CrashHandler::crashFilePath());
-    for (const std::string& side : {CrashHandler::getMetadataFilePath(), CrashHandler::getLogFileConfigPath()}) {
+    for (const std::string& side :
+         {CrashHandler::getMetadataFilePath(), CrashHandler::getLogFileConfigPath()}) {
         if (!side.empty()) {
             CrashHandler::Internal::removeFile(side);
         }

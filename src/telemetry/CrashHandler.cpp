@@ -102,12 +102,18 @@ void formatDecimal(char (&out)[24], long long value) {
 
 const char* signalName(int signal) {
     switch (signal) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGABRT: return "SIGABRT";
-        case SIGBUS: return "SIGBUS";
-        case SIGFPE: return "SIGFPE";
-        case SIGILL: return "SIGILL";
-        default: return "UNKNOWN";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGABRT:
+            return "SIGABRT";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        default:
+            return "UNKNOWN";
     }
 }
 
@@ -188,9 +194,9 @@ void signalHandlerWithInfo(int signal, siginfo_t* info, void* /*context*/) {
 
     void* frames[kMaxFrames];
     const int frameCount = ::backtrace(frames, kMaxFrames);
-    const std::size_t len = formatSignalReport(g_crashBuffer, kCrashBufferSize, signal, info,
-                                               static_cast<long long>(::time(nullptr)), frames,
-                                               frameCount > 0 ? frameCount : 0);
+    const std::size_t len =
+        formatSignalReport(g_crashBuffer, kCrashBufferSize, signal, info,
+                           static_cast<long long>(::time(nullptr)), frames, frameCount > 0 ? frameCount : 0);
     if (g_crashFilePath[0] != '\0') {
         const int fd = openForCrashReport(g_crashFilePath);
         if (fd >= 0) {
@@ -240,8 +246,8 @@ bool install(const std::string& folder) {
     g_crashFilePath[copied] = '\0';
 
     readExecutablePath(g_execPath, kPathCapacity);
-    findModuleBounds(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&install)),
-                     g_loadAddress, g_moduleSize);
+    findModuleBounds(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&install)), g_loadAddress,
+                     g_moduleSize);
 
     // The first backtrace call loads the unwinder; do it now, outside signal context.
     void* warmUp[1];
@@ -260,6 +266,8 @@ bool install(const std::string& folder) {
     return true;
 }
 
-std::string crashFilePath() { return Internal::g_crashFilePath; }
+std::string crashFilePath() {
+    return Internal::g_crashFilePath;
+}
 
 }  // namespace PostHog::CrashHandler

@@ -38,7 +38,9 @@ unsigned hexValue(char c) {
     return static_cast<unsigned>(c - 'A' + 10);
 }
 
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isBlank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 // Hex digits from `pos` on, as an unsigned 64-bit value; false on overflow or no digit.
 bool parseHexDigits(std::string_view text, std::size_t& pos, std::uint64_t& value) {
@@ -107,8 +109,8 @@ Report parseReport(const std::string& text) {
         std::string Report::*field;
     };
     static const KeyLine kKeys[] = {
-        {"SIGNAL: ", &Report::signal},        {"CODE: ", &Report::code},
-        {"FAULT_ADDR: ", &Report::faultAddr}, {"TIME: ", &Report::time},
+        {"SIGNAL: ", &Report::signal},         {"CODE: ", &Report::code},
+        {"FAULT_ADDR: ", &Report::faultAddr},  {"TIME: ", &Report::time},
         {"LOAD_ADDR: ", &Report::loadAddress}, {"MODULE_SIZE: ", &Report::moduleSize},
         {"EXEC_PATH: ", &Report::execPath},
     };

@@ -74,9 +74,13 @@ std::string sideFilePath(const std::string& crashFilePath, const std::string& si
     return crashFilePath.substr(0, at) + sideName;
 }
 
-std::string getMetadataFilePath() { return sideFilePath(crashFilePath(), "crash_metadata.txt", ".metadata"); }
+std::string getMetadataFilePath() {
+    return sideFilePath(crashFilePath(), "crash_metadata.txt", ".metadata");
+}
 
-std::string getLogFileConfigPath() { return sideFilePath(crashFilePath(), "crash_logfile.txt", ".logfile"); }
+std::string getLogFileConfigPath() {
+    return sideFilePath(crashFilePath(), "crash_logfile.txt", ".logfile");
+}
 
 std::string formatMetadata(const Metadata& metadata) {
     std::string text;

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Analytics.h"
-#include "LoopbackHttpServer.h"
 #include "Logger.h"
+#include "LoopbackHttpServer.h"
 #include "TempDir.h"
 
 namespace {
@@ -81,9 +81,11 @@ TEST_F(Facade, starts_sends_its_events_and_shuts_down) {
 
     const auto person = events("$set");
     ASSERT_EQ(person.size(), 1U);
-    EXPECT_EQ(person[0]["properties"]["$set"],
-              json({{"plugin_name", "Fringelux"}, {"plugin_version", "1.3.6"}, {"is_internal_user", "false"},
-                    {"gpu_name", "SwiftShader Device (Subzero)"}, {"gpu_backend", "Vulkan"}}));
+    EXPECT_EQ(person[0]["properties"]["$set"], json({{"plugin_name", "Fringelux"},
+                                                     {"plugin_version", "1.3.6"},
+                                                     {"is_internal_user", "false"},
+                                                     {"gpu_name", "SwiftShader Device (Subzero)"},
+                                                     {"gpu_backend", "Vulkan"}}));
 
     const auto clicked = events("browse_btn_clicked");
     ASSERT_EQ(clicked.size(), 1U);
@@ -205,7 +207,8 @@ TEST_F(Facade, build_settings_reach_the_metadata_and_the_start_line) {
 
     const std::string log = logText();
     EXPECT_NE(log.find("Analytics initialized for Fringelux v1.3.6\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Analytics initialized for Fringelux v1.3.6 (abc123-dirty)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Analytics initialized for Fringelux v1.3.6 (abc123-dirty)\n"), std::string::npos)
+        << log;
     EXPECT_EQ(count(log, "Analytics initialized for"), 2U);
 }
 
@@ -247,7 +250,8 @@ TEST_P(InternalUser, is_decided_by_the_variable_or_the_marker_file) {
 INSTANTIATE_TEST_SUITE_P(Cases, InternalUser,
                          ::testing::Values(InternalCase{"1", false, true}, InternalCase{"true", false, false},
                                            InternalCase{"1 ", false, false}, InternalCase{"true", true, true},
-                                           InternalCase{nullptr, true, true}, InternalCase{nullptr, false, false},
+                                           InternalCase{nullptr, true, true},
+                                           InternalCase{nullptr, false, false},
                                            InternalCase{"0", true, true}));
 
 TEST_F(Facade, an_empty_home_moves_the_folder_and_skips_the_marker) {
@@ -312,8 +316,10 @@ TEST_F(Facade, with_reporting_off_plugin_started_still_saves_the_crash_metadata)
 }
 
 TEST_F(Facade, install_crash_handler_creates_every_level_in_order) {
-    EXPECT_EQ(analytics::detail::folderLevels("/a/b/c"), (std::vector<std::string>{"/", "/a/", "/a/b/", "/a/b/c"}));
-    EXPECT_EQ(analytics::detail::folderLevels("/a/b/c/"), (std::vector<std::string>{"/", "/a/", "/a/b/", "/a/b/c/"}));
+    EXPECT_EQ(analytics::detail::folderLevels("/a/b/c"),
+              (std::vector<std::string>{"/", "/a/", "/a/b/", "/a/b/c"}));
+    EXPECT_EQ(analytics::detail::folderLevels("/a/b/c/"),
+              (std::vector<std::string>{"/", "/a/", "/a/b/", "/a/b/c/"}));
     EXPECT_EQ(analytics::detail::folderLevels("rel/x"), (std::vector<std::string>{"rel/", "rel/x"}));
     EXPECT_EQ(analytics::detail::folderLevels(""), std::vector<std::string>{});
 
@@ -322,7 +328,8 @@ TEST_F(Facade, install_crash_handler_creates_every_level_in_order) {
     analytics::installCrashHandler(folder.string());
     analytics::shutdown();
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_NE(logText().find("Crash handler installed, reports dir: " + folder.string() + "\n"), std::string::npos);
+    EXPECT_NE(logText().find("Crash handler installed, reports dir: " + folder.string() + "\n"),
+              std::string::npos);
     EXPECT_TRUE(fs::exists(folder / "crash_logfile.txt"));
 }
 
@@ -333,7 +340,8 @@ TEST_F(Facade, install_crash_handler_defaults_to_the_per_user_folder) {
     const fs::path expected = testsupport::testHome() / ".local" / "share" / "Quorvane" / "CrashReports";
     EXPECT_EQ(analytics::getCrashReportsDir(), expected.string());
     EXPECT_TRUE(fs::is_directory(expected));
-    EXPECT_NE(logText().find("Crash handler installed, reports dir: " + expected.string()), std::string::npos);
+    EXPECT_NE(logText().find("Crash handler installed, reports dir: " + expected.string()),
+              std::string::npos);
 }
 
 TEST_F(Facade, sends_the_previous_runs_crash_with_the_saved_start_properties) {
@@ -341,7 +349,8 @@ TEST_F(Facade, sends_the_previous_runs_crash_with_the_saved_start_properties) {
     const auto folder = testsupport::testHome() / "reports";
     fs::create_directories(folder);
     testsupport::writeFile(folder / "crash_metadata.txt", "host_app=After Effects\nplugin_name=Fringelux\n");
-    testsupport::writeFile(folder / "pending_crash.txt", "SIGNAL: SIGSEGV\nCODE: 2\nFAULT_ADDR: 0x20\nTIME: 0\n");
+    testsupport::writeFile(folder / "pending_crash.txt",
+                           "SIGNAL: SIGSEGV\nCODE: 2\nFAULT_ADDR: 0x20\nTIME: 0\n");
 
     ASSERT_TRUE(analytics::initialize(config()));
     analytics::installCrashHandler(folder.string());

@@ -12,14 +12,26 @@ extern char** environ;
 
 namespace crashtest {
 
-bool ChildResult::signaled() const { return WIFSIGNALED(status); }
-int ChildResult::termSignal() const { return WIFSIGNALED(status) ? WTERMSIG(status) : 0; }
-bool ChildResult::exited() const { return WIFEXITED(status); }
-int ChildResult::exitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+bool ChildResult::signaled() const {
+    return WIFSIGNALED(status);
+}
+int ChildResult::termSignal() const {
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+bool ChildResult::exited() const {
+    return WIFEXITED(status);
+}
+int ChildResult::exitCode() const {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
-std::string childProgram() { return FRINGELUX_CRASH_CHILD; }
+std::string childProgram() {
+    return FRINGELUX_CRASH_CHILD;
+}
 
-std::string hostProgram() { return FRINGELUX_CRASH_HOST; }
+std::string hostProgram() {
+    return FRINGELUX_CRASH_HOST;
+}
 
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& home) {

@@ -29,7 +29,9 @@ struct SignalCase {
     const char* faultText;  // expected FAULT_ADDR value; nullptr when any
 };
 
-void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.mode; }
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.mode;
+}
 
 class SignalCrash : public ::testing::TestWithParam<SignalCase> {};
 
@@ -86,7 +88,9 @@ struct TerminateCase {
     const char* message;
 };
 
-void PrintTo(const TerminateCase& c, std::ostream* os) { *os << c.mode; }
+void PrintTo(const TerminateCase& c, std::ostream* os) {
+    *os << c.mode;
+}
 
 class TerminateReport : public ::testing::TestWithParam<TerminateCase> {};
 
@@ -95,7 +99,8 @@ TEST_P(TerminateReport, writes_the_message_lines_when_abort_is_not_caught) {
     testsupport::TempDir home("crash-home");
     const auto folder = home.path() / "reports";
 
-    const auto result = runChild(childProgram(), {c.mode, folder.string(), "--keep-terminate-report"}, home.path());
+    const auto result =
+        runChild(childProgram(), {c.mode, folder.string(), "--keep-terminate-report"}, home.path());
     ASSERT_TRUE(result.signaled());
     EXPECT_EQ(result.termSignal(), SIGABRT);
 
@@ -183,8 +188,9 @@ TEST(CrashInPlugin, counts_as_ours_only_when_the_plugin_faulted) {
         const auto report = PostHog::CrashHandler::parseReport(text);
         EXPECT_EQ(PostHog::CrashHandler::hasAddressesFromOurModule(report), c.ours) << text;
         EXPECT_EQ(crashtest::framesInsideModule(text) >= 2, c.ours) << text;
-        EXPECT_NE(text.find("EXEC_PATH: " + std::filesystem::canonical(crashtest::hostProgram()).string() + "\n"),
-                  std::string::npos);
+        EXPECT_NE(
+            text.find("EXEC_PATH: " + std::filesystem::canonical(crashtest::hostProgram()).string() + "\n"),
+            std::string::npos);
     }
 }
 

@@ -39,9 +39,13 @@ __attribute__((noinline, no_sanitize("undefined"))) int divideByZero() {
     return numerator / g_divisor;
 }
 
-__attribute__((noinline)) void illegalInstruction() { __builtin_trap(); }
+__attribute__((noinline)) void illegalInstruction() {
+    __builtin_trap();
+}
 
-[[noreturn]] void throwInt() { throw 42; }
+[[noreturn]] void throwInt() {
+    throw 42;
+}
 
 // Touches a mapped page whose file has been cut away: the kernel answers with SIGBUS.
 __attribute__((noinline, no_sanitize("address", "undefined"))) void busError(const std::string& folder) {
@@ -81,7 +85,8 @@ void crashManyThreads(int threadCount) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: crash_child <mode> <folder> [--keep-terminate-report] [second-folder]\n");
+        std::fprintf(stderr,
+                     "usage: crash_child <mode> <folder> [--keep-terminate-report] [second-folder]\n");
         return 2;
     }
     const std::string mode = argv[1];

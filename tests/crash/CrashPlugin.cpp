@@ -10,7 +10,8 @@ __attribute__((visibility("default"))) void crashplugin_install(const char* fold
     PostHog::CrashHandler::install(folder);
 }
 
-__attribute__((visibility("default"), noinline, no_sanitize("address", "undefined"))) void crashplugin_fault() {
+__attribute__((visibility("default"), noinline, no_sanitize("address", "undefined"))) void
+crashplugin_fault() {
     static volatile std::uintptr_t address = 16;
     *reinterpret_cast<volatile int*>(address) = 1;
 }

@@ -26,9 +26,11 @@ TEST(SignalReportText, without_frames_ends_with_the_stacktrace_line) {
     char buffer[ch::Internal::kCrashBufferSize];
     siginfo_t info{};
     info.si_code = 1;
-    const std::size_t len = ch::Internal::formatSignalReport(buffer, sizeof buffer, SIGBUS, &info, -5, nullptr, 0);
-    EXPECT_EQ(std::string(buffer, len),
-              "SIGNAL: SIGBUS\nCODE: 1\nTIME: -5\nLOAD_ADDR: 0x0\nMODULE_SIZE: 0x0\nEXEC_PATH: \nSTACKTRACE:\n");
+    const std::size_t len =
+        ch::Internal::formatSignalReport(buffer, sizeof buffer, SIGBUS, &info, -5, nullptr, 0);
+    EXPECT_EQ(
+        std::string(buffer, len),
+        "SIGNAL: SIGBUS\nCODE: 1\nTIME: -5\nLOAD_ADDR: 0x0\nMODULE_SIZE: 0x0\nEXEC_PATH: \nSTACKTRACE:\n");
     EXPECT_EQ(std::strlen(buffer), len);
 }
 
@@ -39,8 +41,8 @@ TEST(SignalReportText, names_signals_and_writes_hex_without_leading_zeros) {
     info.si_addr = reinterpret_cast<void*>(std::uintptr_t{0xdeadbeef00});
     void* frames[] = {reinterpret_cast<void*>(std::uintptr_t{0x1}),
                       reinterpret_cast<void*>(std::uintptr_t{0xffffffffffffffff})};
-    const std::size_t len = ch::Internal::formatSignalReport(buffer, sizeof buffer, SIGUSR1, &info, 1700000000,
-                                                             frames, 2);
+    const std::size_t len =
+        ch::Internal::formatSignalReport(buffer, sizeof buffer, SIGUSR1, &info, 1700000000, frames, 2);
     EXPECT_EQ(std::string(buffer, len),
               "SIGNAL: UNKNOWN\nCODE: 2\nFAULT_ADDR: 0xdeadbeef00\nTIME: 1700000000\nLOAD_ADDR: 0x0\n"
               "MODULE_SIZE: 0x0\nEXEC_PATH: \nSTACKTRACE:\n  0x1\n  0xffffffffffffffff\n");
@@ -51,13 +53,15 @@ TEST(SignalReportText, a_sent_signal_has_no_fault_line) {
     siginfo_t info{};
     info.si_code = SI_TKILL;
     info.si_addr = reinterpret_cast<void*>(std::uintptr_t{0x2a9e});  // shares storage with si_pid
-    const std::size_t len = ch::Internal::formatSignalReport(buffer, sizeof buffer, SIGABRT, &info, 0, nullptr, 0);
+    const std::size_t len =
+        ch::Internal::formatSignalReport(buffer, sizeof buffer, SIGABRT, &info, 0, nullptr, 0);
     EXPECT_EQ(std::string(buffer, len).find("FAULT_ADDR"), std::string::npos);
 }
 
 TEST(SignalReportText, without_signal_information_the_code_is_zero_and_no_fault_line) {
     char buffer[256];
-    const std::size_t len = ch::Internal::formatSignalReport(buffer, sizeof buffer, SIGSEGV, nullptr, 0, nullptr, 0);
+    const std::size_t len =
+        ch::Internal::formatSignalReport(buffer, sizeof buffer, SIGSEGV, nullptr, 0, nullptr, 0);
     EXPECT_EQ(std::string(buffer, len).substr(0, 28), "SIGNAL: SIGSEGV\nCODE: 0\nTIME");
 }
 
@@ -65,8 +69,8 @@ TEST(SignalReportText, never_writes_past_a_small_buffer) {
     std::vector<void*> frames(32, reinterpret_cast<void*>(std::uintptr_t{0x7fffdeadbeef}));
     for (std::size_t size : {1U, 2U, 10U, 64U, 65U, 66U, 130U, 200U}) {
         std::vector<char> buffer(size + 16, '#');
-        const std::size_t len = ch::Internal::formatSignalReport(buffer.data(), size, SIGSEGV, nullptr, 0,
-                                                                 frames.data(), 32);
+        const std::size_t len =
+            ch::Internal::formatSignalReport(buffer.data(), size, SIGSEGV, nullptr, 0, frames.data(), 32);
         EXPECT_LT(len, size);
         EXPECT_EQ(buffer[len], '\0');
         for (std::size_t i = size; i < buffer.size(); ++i) {
@@ -78,12 +82,12 @@ TEST(SignalReportText, never_writes_past_a_small_buffer) {
 TEST(SignalReportText, begins_a_frame_only_with_65_bytes_free) {
     std::vector<void*> frames(32, reinterpret_cast<void*>(std::uintptr_t{0x10}));
     char header[256];
-    const std::size_t headerLen = ch::Internal::formatSignalReport(header, sizeof header, SIGSEGV, nullptr, 0,
-                                                                   nullptr, 0);
+    const std::size_t headerLen =
+        ch::Internal::formatSignalReport(header, sizeof header, SIGSEGV, nullptr, 0, nullptr, 0);
     // Room for exactly one frame start: header + 65 free bytes, then no second frame.
     std::vector<char> buffer(headerLen + 65 + 5);
-    const std::size_t len = ch::Internal::formatSignalReport(buffer.data(), headerLen + 65 + 5, SIGSEGV, nullptr,
-                                                             0, frames.data(), 32);
+    const std::size_t len = ch::Internal::formatSignalReport(buffer.data(), headerLen + 65 + 5, SIGSEGV,
+                                                             nullptr, 0, frames.data(), 32);
     EXPECT_EQ(std::string(buffer.data() + headerLen, len - headerLen), "  0x10\n");
 }
 
@@ -96,7 +100,8 @@ struct ParseCase {
 };
 
 ch::Report reportOf(std::string signal, std::string code, std::string faultAddr, std::string time,
-                    std::string details, std::string loadAddress, std::string moduleSize, std::string execPath) {
+                    std::string details, std::string loadAddress, std::string moduleSize,
+                    std::string execPath) {
     ch::Report r;
     r.signal = std::move(signal);
     r.code = std::move(code);
@@ -133,9 +138,10 @@ TEST(ReportReader, reads_every_row_of_the_table) {
          reportOf("TERMINATE", "", "", "5", "boom", "", "", "")},
         {"last line without line feed", "SIGNAL: SIGILL\nSTACKTRACE:\n  0x1",
          reportOf("SIGILL", "", "", "", "  0x1\n", "", "", "")},
-        {"key line ends the stack section; later text is ignored",
-         "STACKTRACE:\n  0x1\nTIME: 9\nstray\n", reportOf("", "", "", "9", "  0x1\n", "", "", "")},
-        {"repeated key keeps the last value", "SIGNAL: A\nSIGNAL: B\n", reportOf("B", "", "", "", "", "", "", "")},
+        {"key line ends the stack section; later text is ignored", "STACKTRACE:\n  0x1\nTIME: 9\nstray\n",
+         reportOf("", "", "", "9", "  0x1\n", "", "", "")},
+        {"repeated key keeps the last value", "SIGNAL: A\nSIGNAL: B\n",
+         reportOf("B", "", "", "", "", "", "", "")},
         {"prefix needs the blank and the case", "SIGNAL:x\nsignal: y\nCODE:  2\n",
          reportOf("", " 2", "", "", "", "", "", "")},
         {"message replaces frames gathered before", "STACKTRACE:\n  0x1\nMESSAGE: m\n",
@@ -143,7 +149,8 @@ TEST(ReportReader, reads_every_row_of_the_table) {
         {"frames after a message are appended", "MESSAGE: m\nSTACKTRACE:\n  0x2\n",
          reportOf("", "", "", "", "m  0x2\n", "", "", "")},
         {"STACKTRACE must match exactly", "STACKTRACE: \n  0x1\n", reportOf("", "", "", "", "", "", "", "")},
-        {"empty lines inside the stack are kept", "STACKTRACE:\n\n  0x1\n", reportOf("", "", "", "", "\n  0x1\n", "", "", "")},
+        {"empty lines inside the stack are kept", "STACKTRACE:\n\n  0x1\n",
+         reportOf("", "", "", "", "\n  0x1\n", "", "", "")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,7 +173,7 @@ TEST(ReportReader, only_a_regular_file_is_a_report) {
     testsupport::TempDir dir;
     ch::install(dir.path().string());
     ASSERT_EQ(::mkfifo((dir.path() / "pending_crash.txt").c_str(), 0600), 0);
-    EXPECT_FALSE(ch::loadPendingReport().has_value());  // and it does not block
+    EXPECT_FALSE(ch::loadPendingReport().has_value());                       // and it does not block
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "pending_crash.txt"));  // left in place
 }
 
@@ -181,25 +188,25 @@ struct ModuleCase {
 
 TEST(ModuleAddresses, applies_the_two_address_rule) {
     const std::vector<ModuleCase> cases = {
-        {"", "0x100", "", true},                        // unknown load address
-        {"0x1000", "", "", true},                       // unknown size
-        {"0x1000", "0x0", "  0x5\n", true},             // size zero
-        {"zz", "0x100", "", true},                      // load not a number
-        {"0x1000", "0x", "", true},                     // "0x" alone parses as 0: size zero
-        {"0x1000", "0x10000000000000000", "", true},    // size beyond 64 bits
-        {"0x1000", "0x100", "", false},                 // no frames
-        {"0x1000", "0x100", "  0x1010\n", false},        // one address inside
-        {"0x1000", "0x100", "  0x1010\n  0x10ff\n", true},  // two inside
-        {"0x1000", "0x100", "  0x1010\n  0x1100\n", false},  // end excluded
+        {"", "0x100", "", true},                                     // unknown load address
+        {"0x1000", "", "", true},                                    // unknown size
+        {"0x1000", "0x0", "  0x5\n", true},                          // size zero
+        {"zz", "0x100", "", true},                                   // load not a number
+        {"0x1000", "0x", "", true},                                  // "0x" alone parses as 0: size zero
+        {"0x1000", "0x10000000000000000", "", true},                 // size beyond 64 bits
+        {"0x1000", "0x100", "", false},                              // no frames
+        {"0x1000", "0x100", "  0x1010\n", false},                    // one address inside
+        {"0x1000", "0x100", "  0x1010\n  0x10ff\n", true},           // two inside
+        {"0x1000", "0x100", "  0x1010\n  0x1100\n", false},          // end excluded
         {"0x1000", "0x100", "  0x1000\n  0xfff\n  0x1000\n", true},  // start included
-        {"0x1000", "0x100", "0x1001 0x1002", true},      // two on one line
-        {"0x1000", "0x100", "0X1001 0X1002", false},     // upper-case X is no token
-        {"0x1000", "0x100", "0x10010x1002", false},      // digits run on: one token 0x10010
-        {"0x1000", "0x100", "0x1001 0xg 0x1002", true},  // "0x" without digit is skipped
+        {"0x1000", "0x100", "0x1001 0x1002", true},                  // two on one line
+        {"0x1000", "0x100", "0X1001 0X1002", false},                 // upper-case X is no token
+        {"0x1000", "0x100", "0x10010x1002", false},                  // digits run on: one token 0x10010
+        {"0x1000", "0x100", "0x1001 0xg 0x1002", true},              // "0x" without digit is skipped
         {"0x1000", "0x100", "0x100000000000000001001 0x1001 0x1002", true},  // overflow token skipped
-        {"  1000", "100", "0x1001\n0x1002\n", true},    // no prefix, leading blanks
+        {"  1000", "100", "0x1001\n0x1002\n", true},                         // no prefix, leading blanks
         {"0xffffffffffffff00", "0x100", "0xffffffffffffff01 0xffffffffffffffff", true},  // range at the top
-        {"0x1000", "0x100", "0x1001", false},            // terminate-style message, one address
+        {"0x1000", "0x100", "0x1001", false},  // terminate-style message, one address
         {"0x1000", "0x100", "render state lost", false},
         {"0x1000", "0x100", "0xABCD 0x10aB 0x10Ac", true},  // mixed-case digits
     };
@@ -248,7 +255,8 @@ TEST(CrashDescription, covers_every_row_and_both_code_spellings) {
         {"EXCEPTION", "0xE06D7363", "", "Exception 0xE06D7363"},
         {"EXCEPTION", "", "0x20", "EXCEPTION at 0x20"},  // no code: the last row
         {"SIGSEGV", "1", "0x10", "Segmentation Fault at address 0x10 (address not mapped to object)"},
-        {"SIGSEGV", "2", "0x10", "Segmentation Fault at address 0x10 (invalid permissions for mapped object)"},
+        {"SIGSEGV", "2", "0x10",
+         "Segmentation Fault at address 0x10 (invalid permissions for mapped object)"},
         {"SIGSEGV", " 1xyz", "", "Segmentation Fault (address not mapped to object)"},
         {"SIGSEGV", "3", "", "Segmentation Fault"},
         {"SIGSEGV", "", "", "Segmentation Fault"},
@@ -288,8 +296,8 @@ TEST(CrashTime, formats_numbers_as_utc_and_keeps_other_text) {
         {"abc", "abc"},
         {"", ""},
         {"-", "-"},
-        {"99999999999999999999", "99999999999999999999"},     // beyond 64 bits
-        {"9223372036854775807", "9223372036854775807"},       // no calendar time for it
+        {"99999999999999999999", "99999999999999999999"},  // beyond 64 bits
+        {"9223372036854775807", "9223372036854775807"},    // no calendar time for it
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
@@ -303,7 +311,9 @@ TEST(CrashTime, formats_numbers_as_utc_and_keeps_other_text) {
 
 namespace {
 
-std::uintptr_t addressOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uintptr_t addressOf(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+}
 
 }  // namespace
 

@@ -68,7 +68,8 @@ TEST(Metadata, round_trips_through_the_file_with_the_escape_rule) {
     testsupport::TempDir dir;
     ch::install(dir.path().string());
     ch::Metadata m;
-    m.properties = {{"host_app", "After Effects"}, {"multi", "line one\nline two\n"}, {"eq", "a=b"}, {"", "empty key"}};
+    m.properties = {
+        {"host_app", "After Effects"}, {"multi", "line one\nline two\n"}, {"eq", "a=b"}, {"", "empty key"}};
     ASSERT_TRUE(ch::saveMetadata(m));
     EXPECT_EQ(testsupport::readFile(dir.path() / "crash_metadata.txt"),
               "=empty key\neq=a=b\nhost_app=After Effects\nmulti=line one\\nline two\\n\n");
@@ -86,14 +87,14 @@ TEST(Metadata, reads_lines_as_the_format_says) {
     };
     const std::vector<Case> cases = {
         {"a=1\nb=2\n", {{"a", "1"}, {"b", "2"}}},
-        {"k=x=y\n", {{"k", "x=y"}}},                      // splits at the first "="
-        {"no equals\nk=v", {{"k", "v"}}},                 // a line without "=" is skipped
-        {"k=first\nk=last\n", {{"k", "last"}}},           // the last of two wins
-        {"k=back\\nslash\n", {{"k", "back\nslash"}}},     // backslash-n always becomes a line feed
-        {"k=\\\\n\n", {{"k", "\\\n"}}},                    // only the pair right before n
-        {"k=\\t\\\n", {{"k", "\\t\\"}}},                   // other backslashes stay
-        {"k=\\nn\n", {{"k", "\nn"}}},                      // the scan goes on after the line feed
-        {"k\\n=v\n", {{"k\\n", "v"}}},                     // keys are not unescaped
+        {"k=x=y\n", {{"k", "x=y"}}},                   // splits at the first "="
+        {"no equals\nk=v", {{"k", "v"}}},              // a line without "=" is skipped
+        {"k=first\nk=last\n", {{"k", "last"}}},        // the last of two wins
+        {"k=back\\nslash\n", {{"k", "back\nslash"}}},  // backslash-n always becomes a line feed
+        {"k=\\\\n\n", {{"k", "\\\n"}}},                // only the pair right before n
+        {"k=\\t\\\n", {{"k", "\\t\\"}}},               // other backslashes stay
+        {"k=\\nn\n", {{"k", "\nn"}}},                  // the scan goes on after the line feed
+        {"k\\n=v\n", {{"k\\n", "v"}}},                 // keys are not unescaped
         {"", {}},
     };
     for (const auto& c : cases) {
@@ -106,7 +107,8 @@ TEST(LogFileConfig, round_trips_and_reads_max_lines_leniently) {
     testsupport::TempDir dir;
     ch::install(dir.path().string());
     ASSERT_TRUE(ch::saveLogFileConfig({"/var/log/a b.log", 20}));
-    EXPECT_EQ(testsupport::readFile(dir.path() / "crash_logfile.txt"), "path=/var/log/a b.log\nmaxLines=20\n");
+    EXPECT_EQ(testsupport::readFile(dir.path() / "crash_logfile.txt"),
+              "path=/var/log/a b.log\nmaxLines=20\n");
     const auto loaded = ch::loadLogFileConfig();
     EXPECT_EQ(loaded.path, "/var/log/a b.log");
     EXPECT_EQ(loaded.maxLines, 20);

@@ -83,7 +83,8 @@ TEST_F(NextStart, sends_a_real_crash_with_metadata_log_lines_and_frames) {
 
     const std::string out = startAndCollect();
 
-    EXPECT_NE(out.find("[PostHog] Crash handler installed: " + reportFile().string() + "\n"), std::string::npos);
+    EXPECT_NE(out.find("[PostHog] Crash handler installed: " + reportFile().string() + "\n"),
+              std::string::npos);
     EXPECT_NE(out.find("[PostHog] Found crash report from our module: SIGSEGV\n"), std::string::npos);
     EXPECT_NE(out.find("[PostHog] Attached 3 lines from log file\n"), std::string::npos);
     EXPECT_NE(out.find("[PostHog] Queued crash report: SIGSEGV\n"), std::string::npos);
@@ -135,7 +136,8 @@ TEST_F(NextStart, a_terminate_report_with_known_bounds_is_ignored_and_deleted) {
     writeSideFiles("a=b\n", dir_.path() / "host.log", 50);
 
     const std::string out = startAndCollect();
-    EXPECT_NE(out.find("[PostHog] Ignoring crash report (not from our module): TERMINATE\n"), std::string::npos);
+    EXPECT_NE(out.find("[PostHog] Ignoring crash report (not from our module): TERMINATE\n"),
+              std::string::npos);
     EXPECT_EQ(server_.requestCount(), 0U);
     expectAllFilesGone();
 }
@@ -158,10 +160,14 @@ struct HandWrittenCase {
 
 TEST_F(NextStart, applies_the_two_address_rule_to_hand_written_reports) {
     const std::vector<HandWrittenCase> cases = {
-        {"foreign frames", "SIGNAL: SIGSEGV\nLOAD_ADDR: 0x1000\nMODULE_SIZE: 0x100\nSTACKTRACE:\n  0x9000\n  0x9001\n", false},
-        {"one frame inside", "SIGNAL: SIGSEGV\nLOAD_ADDR: 0x1000\nMODULE_SIZE: 0x100\nSTACKTRACE:\n  0x1001\n  0x9001\n", false},
-        {"two frames inside", "SIGNAL: SIGSEGV\nLOAD_ADDR: 0x1000\nMODULE_SIZE: 0x100\nSTACKTRACE:\n  0x1001\n  0x1002\n", true},
-        {"unknown size", "SIGNAL: SIGBUS\nLOAD_ADDR: 0x1000\nMODULE_SIZE: 0x0\nSTACKTRACE:\n  0x9000\n", true},
+        {"foreign frames",
+         "SIGNAL: SIGSEGV\nLOAD_ADDR: 0x1000\nMODULE_SIZE: 0x100\nSTACKTRACE:\n  0x9000\n  0x9001\n", false},
+        {"one frame inside",
+         "SIGNAL: SIGSEGV\nLOAD_ADDR: 0x1000\nMODULE_SIZE: 0x100\nSTACKTRACE:\n  0x1001\n  0x9001\n", false},
+        {"two frames inside",
+         "SIGNAL: SIGSEGV\nLOAD_ADDR: 0x1000\nMODULE_SIZE: 0x100\nSTACKTRACE:\n  0x1001\n  0x1002\n", true},
+        {"unknown size", "SIGNAL: SIGBUS\nLOAD_ADDR: 0x1000\nMODULE_SIZE: 0x0\nSTACKTRACE:\n  0x9000\n",
+         true},
         {"empty file", "", true},
     };
     for (const auto& c : cases) {
@@ -176,7 +182,8 @@ TEST_F(NextStart, applies_the_two_address_rule_to_hand_written_reports) {
     }
     // The empty report is described as a crash of the previous session, without frames.
     const json body = json::parse(server_.requests().back().body);
-    EXPECT_EQ(body["properties"]["$exception_list"][0]["value"], "Application crashed (from previous session)");
+    EXPECT_EQ(body["properties"]["$exception_list"][0]["value"],
+              "Application crashed (from previous session)");
     EXPECT_EQ(body["properties"]["$exception_list"][0]["stacktrace"]["frames"], json::array());
     EXPECT_EQ(body["properties"]["crash_timestamp"], "");
     EXPECT_FALSE(body["properties"].contains("load_address"));
@@ -251,8 +258,10 @@ TEST(CrashSideFileCalls, warn_before_the_handler_is_installed) {
     client.setCrashMetadata({{"a", "b"}});
     client.setLogFile("/x.log", 50);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[PostHog] Warning: setCrashMetadata called before installCrashHandler\n"), std::string::npos);
-    EXPECT_NE(err.find("[PostHog] Warning: setLogFile called before installCrashHandler\n"), std::string::npos);
+    EXPECT_NE(err.find("[PostHog] Warning: setCrashMetadata called before installCrashHandler\n"),
+              std::string::npos);
+    EXPECT_NE(err.find("[PostHog] Warning: setLogFile called before installCrashHandler\n"),
+              std::string::npos);
 }
 
 TEST(CrashSideFileCalls, write_the_side_files_after_install) {

@@ -42,11 +42,14 @@ bool isDecimal(const std::string& text) {
     return text.find_first_not_of("0123456789", start) == std::string::npos;
 }
 
-std::uint64_t hexValue(const std::string& text) { return std::strtoull(text.c_str(), nullptr, 16); }
+std::uint64_t hexValue(const std::string& text) {
+    return std::strtoull(text.c_str(), nullptr, 16);
+}
 
 namespace {
 
-bool takeKey(const std::vector<std::string>& lines, std::size_t& i, const std::string& key, std::string& value) {
+bool takeKey(const std::vector<std::string>& lines, std::size_t& i, const std::string& key,
+             std::string& value) {
     if (i >= lines.size() || lines[i].compare(0, key.size(), key) != 0) {
         return false;
     }
@@ -57,7 +60,8 @@ bool takeKey(const std::vector<std::string>& lines, std::size_t& i, const std::s
 
 }  // namespace
 
-std::string signalReportProblem(const std::string& text, const std::string& signalName, bool expectFaultAddr) {
+std::string signalReportProblem(const std::string& text, const std::string& signalName,
+                                bool expectFaultAddr) {
     if (text.empty() || text.back() != '\n') {
         return "report does not end with a line feed";
     }

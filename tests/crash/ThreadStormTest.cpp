@@ -22,7 +22,8 @@ TEST_P(ThreadStorm, every_run_leaves_one_complete_report_and_dies_of_the_signal)
         testsupport::TempDir home("crash-storm");
         const auto folder = home.path() / "reports";
 
-        const auto result = crashtest::runChild(crashtest::childProgram(), {"threads", folder.string()}, home.path());
+        const auto result =
+            crashtest::runChild(crashtest::childProgram(), {"threads", folder.string()}, home.path());
         ASSERT_TRUE(result.signaled()) << "status " << result.status;
         EXPECT_EQ(result.termSignal(), SIGSEGV);
 

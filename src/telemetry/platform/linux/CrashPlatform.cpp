@@ -135,9 +135,13 @@ bool readFileNoFollow(const std::string& path, std::string& bytes) {
     return true;
 }
 
-void makeFolder(const std::string& path) { ::mkdir(path.c_str(), 0755); }
+void makeFolder(const std::string& path) {
+    ::mkdir(path.c_str(), 0755);
+}
 
-void removeFile(const std::string& path) { ::unlink(path.c_str()); }
+void removeFile(const std::string& path) {
+    ::unlink(path.c_str());
+}
 
 }  // namespace Internal
 
