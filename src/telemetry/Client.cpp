@@ -67,8 +67,9 @@ void Client::logFatal(const std::string& message, const std::vector<KeyValue>& a
 
 LogRequest Client::buildLogRequest(const LogRecord& record) const { return impl_->buildLogRequest({record}); }
 
-// The "+ 1" skips this function's own frame: it must stay a real frame (no inlining, no
-// tail call), which the barrier after the capture guarantees.
+// The "+ 1" leaves out the capture function's own return address. These utilities must stay
+// real frames (no inlining, no tail call) so the count is the same in every build; the
+// barrier after the capture guarantees that.
 [[gnu::noinline]] std::string Client::captureStacktrace(int maxFrames, int skip) {
     std::string text = Stacktrace::capture(maxFrames, skip + 1);
     asm volatile("" ::: "memory");

@@ -22,8 +22,8 @@ LogRecord LogRecord::withLevel(LogLevel level, const std::string& message, const
 }
 
 void Client::Impl::log(const LogRecord& record) {
-    if (!initialized && !initialize()) {
-        return;
+    if (!initialized && (!initialize() || !initialized)) {
+        return;  // a client that was shut down has no sender any more
     }
     if (!enabled) {
         return;

@@ -88,7 +88,8 @@ public:
     // exception when a text is not valid UTF-8.
     LogRequest buildLogRequest(const LogRecord& record) const;
 
-    // Stack capture utilities (the caller's frame is the first one kept).
+    // Stack capture utilities: Stacktrace::capture / captureStructured (empty hint) with one
+    // more address skipped, so skip 0 starts at this utility's own frame.
     static std::string captureStacktrace(int maxFrames = 32, int skip = 0);
     static std::vector<StackFrame> captureStacktraceStructured(int maxFrames = 32, int skip = 0);
 

@@ -71,13 +71,13 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     changed_.notify_all();
     wake();
     acceptThread_.join();
-    std::vector<std::thread> threads;
+    std::list<Connection> threads;
     {
         std::lock_guard lock(mutex_);
         threads.swap(connectionThreads_);
     }
-    for (auto& thread : threads) {
-        thread.join();
+    for (auto& connection : threads) {
+        connection.thread.join();
     }
     if (listenFd_ >= 0) {
         ::close(listenFd_);
@@ -151,12 +151,29 @@ void LoopbackHttpServer::acceptLoop() {
             }
             std::lock_guard lock(mutex_);
             ++connections_;
-            connectionThreads_.emplace_back([this, client] { serve(client); });
+            for (auto it = connectionThreads_.begin(); it != connectionThreads_.end();) {
+                if (it->done) {
+                    it->thread.join();  // it has left serve(); only its exit remains
+                    it = connectionThreads_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            Connection& connection = connectionThreads_.emplace_back();
+            connection.thread = std::thread([this, client, self = &connection] { serve(client, self); });
         }
     }
 }
 
-void LoopbackHttpServer::serve(int fd) {
+void LoopbackHttpServer::serve(int fd, Connection* self) {
+    struct MarkDone {
+        LoopbackHttpServer* server;
+        Connection* connection;
+        ~MarkDone() {
+            std::lock_guard lock(server->mutex_);
+            connection->done = true;
+        }
+    } markDone{this, self};
     const auto stopping = [this] {
         std::lock_guard lock(mutex_);
         return stopping_;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -59,8 +60,13 @@ public:
     void acceptConnections();
 
 private:
+    struct Connection {
+        std::thread thread;
+        bool done = false;
+    };
+
     void acceptLoop();
-    void serve(int fd);
+    void serve(int fd, Connection* self);
     void openListener();
     void wake();
 
@@ -77,7 +83,7 @@ private:
     int resetsLeft_ = 0;
     bool listening_ = true;
     bool stopping_ = false;
-    std::vector<std::thread> connectionThreads_;
+    std::list<Connection> connectionThreads_;  // finished ones are joined as new ones arrive
     std::thread acceptThread_;
 };
 

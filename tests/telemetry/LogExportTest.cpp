@@ -51,6 +51,15 @@ protected:
         config.maxQueueSize = 3;
     }
 
+    // Keeps the sender in one slow transfer: what the test queues meanwhile stays queued, and
+    // a shutdown during the transfer sends it in the drain, one record per request.
+    void occupySender(PostHog::Client& client) {
+        server.setResponseDelay(400ms);
+        client.track("blocker", nlohmann::json::object());
+        ASSERT_TRUE(server.waitForRequests(1, 5s));
+        server.setResponseDelay(0ms);
+    }
+
     LoopbackHttpServer server;
     telemetrytest::OutputCapture output;
     PostHog::Config config;
@@ -58,6 +67,7 @@ protected:
 
 TEST_F(LogExportTest, FullQueueDropsLowSeverityRecords) {
     PostHog::Client client(config);
+    occupySender(client);
     client.logInfo("1");
     client.logInfo("2");
     client.logInfo("3");
@@ -65,11 +75,12 @@ TEST_F(LogExportTest, FullQueueDropsLowSeverityRecords) {
     client.logDebug("debug");
     EXPECT_EQ(countOf(output.err(), "[PostHog] Dropping low-severity log (queue full)\n"), 2U);
     client.shutdown();
-    EXPECT_EQ(describe(server.requests()), (std::vector<std::string>{"log:1;", "log:2;", "log:3;"}));
+    EXPECT_EQ(describe(server.requests()), (std::vector<std::string>{"blocker", "log:1;", "log:2;", "log:3;"}));
 }
 
 TEST_F(LogExportTest, FullQueueEvictsTheOldestLogRecord) {
     PostHog::Client client(config);
+    occupySender(client);
     client.logInfo("1");
     client.logInfo("2");
     client.logInfo("3");
@@ -77,16 +88,12 @@ TEST_F(LogExportTest, FullQueueEvictsTheOldestLogRecord) {
     client.logFatal("fatal");
     EXPECT_EQ(output.err(), "");
     client.shutdown();
-    EXPECT_EQ(describe(server.requests()), (std::vector<std::string>{"log:3;", "log:warn;", "log:fatal;"}));
+    EXPECT_EQ(describe(server.requests()), (std::vector<std::string>{"blocker", "log:3;", "log:warn;", "log:fatal;"}));
 }
 
 TEST_F(LogExportTest, QueueOfCaptureRequestsOnlyRefusesTheRecord) {
     PostHog::Client client(config);
-    // Keep the sender in a slow transfer so the three events stay queued.
-    server.setResponseDelay(400ms);
-    client.track("blocker", nlohmann::json::object());
-    ASSERT_TRUE(server.waitForRequests(1, 5s));
-    server.setResponseDelay(0ms);
+    occupySender(client);
     client.track("e1", nlohmann::json::object());
     client.track("e2", nlohmann::json::object());
     client.track("e3", nlohmann::json::object());
@@ -99,10 +106,7 @@ TEST_F(LogExportTest, QueueOfCaptureRequestsOnlyRefusesTheRecord) {
 
 TEST_F(LogExportTest, EvictionSkipsCaptureRequests) {
     PostHog::Client client(config);
-    server.setResponseDelay(400ms);
-    client.track("blocker", nlohmann::json::object());
-    ASSERT_TRUE(server.waitForRequests(1, 5s));
-    server.setResponseDelay(0ms);
+    occupySender(client);
     client.track("e1", nlohmann::json::object());
     client.logInfo("old");
     client.track("e2", nlohmann::json::object());
@@ -115,15 +119,18 @@ TEST_F(LogExportTest, TenthRecordWakesTheSender) {
     config.maxBatchSize = 10;
     config.maxQueueSize = 1000;
     PostHog::Client client(config);
-    client.initialize();
-    std::this_thread::sleep_for(50ms);  // the sender waits on its 60-second deadline
+    // After its first transfer the sender goes back to waiting on its 60-second deadline;
+    // the pause leaves it ample time to get there.
+    client.track("warm-up", nlohmann::json::object());
+    ASSERT_TRUE(server.waitForRequests(1, 5s));
+    std::this_thread::sleep_for(200ms);
     for (int i = 0; i < 9; ++i) {
         client.logInfo(std::to_string(i));
     }
-    EXPECT_FALSE(server.waitForRequests(1, 300ms));
+    EXPECT_FALSE(server.waitForRequests(2, 300ms));
     client.logInfo("9");
-    ASSERT_TRUE(server.waitForRequests(1, 5s));
-    EXPECT_EQ(logBodies(server.requests()[0]).size(), 10U);
+    ASSERT_TRUE(server.waitForRequests(2, 5s));
+    EXPECT_EQ(logBodies(server.requests()[1]).size(), 10U);
 }
 
 TEST_F(LogExportTest, LogRequestHasUrlHeadersAndBody) {

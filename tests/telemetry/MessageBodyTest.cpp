@@ -7,6 +7,7 @@
 #include "ClientFixture.h"
 #include "OutputCapture.h"
 #include "PostHogBuildSettings.h"
+#include "StackProbe.h"
 
 namespace {
 
@@ -164,25 +165,14 @@ TEST_F(MessageBodyTest, ExceptionMessageIsCutAtACharacterBoundary) {
     EXPECT_EQ(body["properties"]["$exception_list"][0]["value"].get<std::string>(), std::string(499, 'a'));
 }
 
-PostHog::Client* g_sortingClient = nullptr;
-
-// A comparator that libc's qsort calls, so the captured stack holds frames of libc too.
-int compareAndReport(const void* a, const void* b) {
-    if (g_sortingClient != nullptr) {
-        g_sortingClient->trackException("T", "m", "", {});
-        g_sortingClient = nullptr;
-    }
-    return *static_cast<const int*>(a) - *static_cast<const int*>(b);
-}
-
 TEST_F(MessageBodyTest, ExceptionFramesAreMarkedInAppByTheApplicationName) {
     auto config = configFor(server);
     config.appName = "telemetry_tests";  // the test program's own image name
     const auto requests = sent(
         [](PostHog::Client& c) {
-            int values[] = {2, 1};
-            g_sortingClient = &c;
-            std::qsort(values, 2, sizeof(int), compareAndReport);
+            // Reported from inside another image, so the stack holds frames of both kinds.
+            fringelux_probe_call([](void* client) { static_cast<PostHog::Client*>(client)->trackException("T", "m", "", {}); },
+                                 &c);
         },
         config);
     ASSERT_EQ(requests.size(), 1U);
@@ -193,7 +183,7 @@ TEST_F(MessageBodyTest, ExceptionFramesAreMarkedInAppByTheApplicationName) {
         (frame["in_app"].get<bool>() ? anyInApp : anyOutside) = true;
     }
     EXPECT_TRUE(anyInApp);
-    EXPECT_TRUE(anyOutside);  // qsort inside libc
+    EXPECT_TRUE(anyOutside);  // the probe library's frame
 }
 
 TEST_F(MessageBodyTest, PersonPropertiesUseSetOrSetOnce) {

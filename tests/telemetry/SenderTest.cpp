@@ -45,6 +45,14 @@ protected:
         server.setResponseDelay(0ms);
     }
 
+    // Returns once the sender is back to waiting on its deadline after a first transfer (the
+    // pause leaves it ample time to get there).
+    void letSenderIdle(PostHog::Client& client) {
+        client.track("warm-up", nlohmann::json::object());
+        ASSERT_TRUE(server.waitForRequests(1, 5s));
+        std::this_thread::sleep_for(200ms);
+    }
+
     LoopbackHttpServer server;
     telemetrytest::OutputCapture output;
     PostHog::Config config;
@@ -120,7 +128,7 @@ TEST_F(SenderTest, ShutdownDrainsEverythingWithRecordsOnePerRequest) {
 
 TEST_F(SenderTest, FlushReportsTimeOutOnlyWhenItemsStayQueued) {
     PostHog::Client client(config);
-    client.initialize();
+    letSenderIdle(client);
     client.flush(0);  // empty queue
     EXPECT_EQ(output.err(), "");
     client.logInfo("waits for the deadline");

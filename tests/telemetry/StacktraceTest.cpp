@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
 
 #include "PostHogClient.h"
+#include "StackProbe.h"
 #include "Stacktrace.h"
 
 namespace {
@@ -33,18 +35,19 @@ TEST(StacktraceTest, NoFramesRequestedOrLeft) {
 
 TEST(StacktraceTest, FramesOfThisProgramAreUnknownButPlaced) {
     // The test program exports no symbols, so its own frames are "(unknown)" in its image.
-    const auto frames = PostHog::Stacktrace::captureStructured(3, 0, "");
-    ASSERT_EQ(frames.size(), 3U);
-    const Frame& own = frames[0];  // inside the capture function, linked into this program
-    EXPECT_EQ(own.function, "(unknown)");
-    EXPECT_FALSE(own.filename.empty());
-    if (own.filename.find('/') != std::string::npos) {
-        EXPECT_EQ(own.module, "telemetry_tests");
-    }
+    const auto frames = PostHog::Stacktrace::captureStructured(6, 0, "");
+    ASSERT_EQ(frames.size(), 6U);
+    bool sawOwnFrame = false;
     for (const auto& frame : frames) {
         EXPECT_TRUE(frame.in_app);
         EXPECT_EQ(frame.lineno, 0);
+        if (frame.module == "telemetry_tests") {
+            EXPECT_EQ(frame.function, "(unknown)");
+            EXPECT_TRUE(frame.filename.ends_with("/telemetry_tests"));
+            sawOwnFrame = true;
+        }
     }
+    EXPECT_TRUE(sawOwnFrame);
 }
 
 TEST(StacktraceTest, InAppRuleWithAndWithoutHint) {
@@ -71,20 +74,28 @@ TEST(StacktraceTest, AddressOutsideEveryImageKeepsItsNumber) {
     EXPECT_TRUE(frame.in_app);
 }
 
-std::string g_textFromSort;
-
-int compareAndCapture(const void* a, const void* b) {
-    if (g_textFromSort.empty()) {
-        g_textFromSort = PostHog::Client::captureStacktrace(12, 0);
+TEST(StacktraceTest, ProbeFrameIsNamedAndJudgedByTheHint) {
+    std::vector<Frame> frames;
+    fringelux_probe_call([](void* out) { *static_cast<std::vector<Frame>*>(out) =
+                                             PostHog::Stacktrace::captureStructured(8, 0, "probe"); },
+                         &frames);
+    const auto probe = std::find_if(frames.begin(), frames.end(),
+                                    [](const Frame& f) { return f.function == "fringelux_probe_call"; });
+    ASSERT_NE(probe, frames.end());
+    EXPECT_EQ(probe->module, "libtelemetry_stack_probe.so");
+    EXPECT_TRUE(probe->filename.ends_with("/libtelemetry_stack_probe.so"));
+    EXPECT_TRUE(probe->in_app);  // "probe" is in both its function and module names
+    for (const auto& frame : frames) {
+        if (frame.module == "telemetry_tests") {
+            EXPECT_FALSE(frame.in_app);  // "(unknown)" in an image without the hint
+        }
     }
-    return *static_cast<const int*>(a) - *static_cast<const int*>(b);
 }
 
 TEST(StacktraceTest, TextFormNumbersLinesAndWritesDecimalOffsets) {
-    int values[] = {2, 1};
-    g_textFromSort.clear();
-    std::qsort(values, 2, sizeof(int), compareAndCapture);  // puts exported libc frames on the stack
-    const auto text = g_textFromSort;
+    std::string text;
+    fringelux_probe_call([](void* out) { *static_cast<std::string*>(out) = PostHog::Client::captureStacktrace(12, 0); },
+                         &text);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     const auto all = lines(text);
@@ -93,9 +104,8 @@ TEST(StacktraceTest, TextFormNumbersLinesAndWritesDecimalOffsets) {
     bool sawOffset = false;
     for (std::size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(all[i].rfind("#" + std::to_string(i) + "  ", 0), 0U) << all[i];
-        std::smatch match;
-        if (std::regex_search(all[i], match, std::regex(R"( \+ (\S+)$)")) && all[i].find('[') == std::string::npos) {
-            EXPECT_TRUE(std::regex_match(match[1].str(), std::regex("[0-9]+"))) << all[i];
+        if (all[i].find("fringelux_probe_call") != std::string::npos) {
+            EXPECT_TRUE(std::regex_match(all[i], std::regex(R"(#[0-9]+  fringelux_probe_call \+ [0-9]+)"))) << all[i];
             sawOffset = true;
         }
     }

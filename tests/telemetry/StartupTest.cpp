@@ -199,6 +199,7 @@ TEST_F(StartupTest, AShutDownClientStaysDown) {
     client.initialize();
     client.shutdown();
     client.track("late", nlohmann::json::object());
+    client.logError("late");
     EXPECT_FALSE(client.isEnabled());
     client.shutdown();
     EXPECT_EQ(server.requestCount(), 0U);
