@@ -52,8 +52,8 @@ constexpr int kWaitSteps = 300;
 constexpr long kWaitStepNanos = 10'000'000;  // 10 ms, so 3 s in all
 
 // Thread id of the thread writing the report; 0 while nobody does.
-std::atomic<pid_t> g_reportOwner{0};
-static_assert(std::atomic<pid_t>::is_always_lock_free, "the handler needs a lock-free owner word");
+std::atomic<long> g_reportOwner{0};
+static_assert(std::atomic<long>::is_always_lock_free, "the handler needs a lock-free owner word");
 
 // Bounded append: copies until `text` ends or the buffer holds size - 1 characters.
 void append(char* out, std::size_t size, std::size_t& len, const char* text) {
@@ -180,8 +180,8 @@ std::size_t formatSignalReport(char* out, std::size_t size, int signal, const si
 }
 
 void signalHandlerWithInfo(int signal, siginfo_t* info, void* /*context*/) {
-    const pid_t self = ::gettid();
-    pid_t expected = 0;
+    const long self = currentThreadNumber();
+    long expected = 0;
     if (!g_reportOwner.compare_exchange_strong(expected, self)) {
         // Another thread is writing the report: leave it alone. A fault inside our own
         // report writing ends the process at once.

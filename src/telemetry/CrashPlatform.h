@@ -18,6 +18,9 @@ void readExecutablePath(char* out, std::size_t capacity);
 // Load address and size of the image that holds `address`; both 0 when unknown.
 void findModuleBounds(const void* address, std::uintptr_t& loadAddress, std::uintptr_t& size);
 
+// A non-zero number naming the calling thread. Async-signal-safe.
+long currentThreadNumber();
+
 // Opens the crash report file for writing (created 0644, truncated). Returns the descriptor
 // or -1. Async-signal-safe.
 int openForCrashReport(const char* path);

@@ -82,6 +82,8 @@ void findModuleBounds(const void* address, std::uintptr_t& loadAddress, std::uin
     }
 }
 
+long currentThreadNumber() { return static_cast<long>(::gettid()); }
+
 int openForCrashReport(const char* path) {
     // O_NONBLOCK: a FIFO planted in place of the file must not hold a crashing process
     // forever (it has no effect on a regular file).
