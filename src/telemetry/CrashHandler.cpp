@@ -7,7 +7,7 @@
 //   - take any lock, or use stdio or iostreams (they lock and allocate),
 //   - call anything that is not async-signal-safe.
 // It uses only the statics below, fixed-size stack buffers, an atomic owner word and the
-// calls strlen, time, backtrace (warmed up in `install`, so it never loads libgcc there),
+// calls time, gettid, backtrace (warmed up in `install`, so it never loads libgcc there),
 // open, write, close, nanosleep, signal and raise.
 //
 // Several threads may crash at once. The first to enter owns the report and writes it;
