@@ -1,0 +1,273 @@
+// Crash capture: the process-wide statics, `install`, the signal handler and the terminate
+// handler.
+//
+// Design notes for signal context. The signal handler runs on a thread that has just
+// faulted, maybe inside malloc or while holding a lock of the host. It therefore must not:
+//   - allocate (the heap may be corrupt or its lock held by this very thread),
+//   - take any lock, or use stdio or iostreams (they lock and allocate),
+//   - call anything that is not async-signal-safe.
+// It uses only the statics below, fixed-size stack buffers, an atomic owner word and the
+// calls time, gettid, backtrace (warmed up in `install`, so it never loads libgcc there),
+// open, write, close, nanosleep, signal and raise.
+//
+// Several threads may crash at once. The first to enter owns the report and writes it;
+// any other thread that enters meanwhile writes nothing, sleeps a bounded time and then
+// takes its signal's default action, so exactly one report is written and the process
+// always ends. The handler is installed without SA_RESETHAND for this reason: a reset on
+// entry would let a second fault kill the process while the first report is half written.
+// Each handler restores the default action itself before re-raising.
+#include "CrashHandler.h"
+
+#include <execinfo.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <sstream>
+
+#include "CrashPlatform.h"
+
+namespace PostHog::CrashHandler {
+
+namespace Internal {
+
+bool g_installed = false;
+char g_execPath[kPathCapacity] = {};
+std::uintptr_t g_loadAddress = 0;
+std::uintptr_t g_moduleSize = 0;
+char g_crashFilePath[kPathCapacity] = {};
+char g_crashBuffer[kCrashBufferSize] = {};
+
+namespace {
+
+constexpr int kMaxFrames = 32;
+constexpr std::size_t kFrameReserve = 65;  // free bytes needed to begin another frame line
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+// How long a second crashing thread waits for the first report before giving up.
+constexpr int kWaitSteps = 300;
+constexpr long kWaitStepNanos = 10'000'000;  // 10 ms, so 3 s in all
+
+// Thread id of the thread writing the report; 0 while nobody does.
+std::atomic<long> g_reportOwner{0};
+static_assert(std::atomic<long>::is_always_lock_free, "the handler needs a lock-free owner word");
+
+// Bounded append: copies until `text` ends or the buffer holds size - 1 characters.
+void append(char* out, std::size_t size, std::size_t& len, const char* text) {
+    while (*text != '\0' && len + 1 < size) {
+        out[len++] = *text++;
+    }
+    out[len] = '\0';
+}
+
+// "0x" and lower-case digits without leading zeros; zero is "0x0".
+void formatHex(char (&out)[20], std::uintptr_t value) {
+    char digits[17];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[value & 0xfU];
+        value >>= 4U;
+    } while (value != 0);
+    std::size_t pos = 0;
+    out[pos++] = '0';
+    out[pos++] = 'x';
+    while (n > 0) {
+        out[pos++] = digits[--n];
+    }
+    out[pos] = '\0';
+}
+
+void formatDecimal(char (&out)[24], long long value) {
+    // Works on the magnitude as unsigned so that the most negative value is safe too.
+    unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    char digits[21];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10U);
+        magnitude /= 10U;
+    } while (magnitude != 0);
+    std::size_t pos = 0;
+    if (value < 0) {
+        out[pos++] = '-';
+    }
+    while (n > 0) {
+        out[pos++] = digits[--n];
+    }
+    out[pos] = '\0';
+}
+
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGABRT:
+            return "SIGABRT";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        default:
+            return "UNKNOWN";
+    }
+}
+
+// Restores the default action and raises the signal again. The signal is blocked while its
+// handler runs, so it is delivered when the handler returns (a hardware fault also repeats
+// when the faulting instruction runs again).
+void takeDefaultAction(int signal) {
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void waitForReportOwner() {
+    timespec step{0, kWaitStepNanos};
+    for (int i = 0; i < kWaitSteps; ++i) {
+        timespec rest{};
+        ::nanosleep(&step, &rest);
+    }
+}
+
+}  // namespace
+
+std::size_t formatSignalReport(char* out, std::size_t size, int signal, const siginfo_t* info,
+                               long long seconds, void* const* frames, int frameCount) {
+    if (size == 0) {
+        return 0;
+    }
+    std::size_t len = 0;
+    out[0] = '\0';
+    char dec[24];
+    char hex[20];
+
+    append(out, size, len, "SIGNAL: ");
+    append(out, size, len, signalName(signal));
+    append(out, size, len, "\nCODE: ");
+    formatDecimal(dec, info != nullptr ? info->si_code : 0);
+    append(out, size, len, dec);
+    // si_addr holds a fault address only for a fault the kernel reports (si_code > 0); for
+    // a signal sent by kill, raise or abort the same storage holds the sender's pid and uid.
+    if (info != nullptr && info->si_code > 0 && info->si_addr != nullptr) {
+        append(out, size, len, "\nFAULT_ADDR: ");
+        formatHex(hex, reinterpret_cast<std::uintptr_t>(info->si_addr));
+        append(out, size, len, hex);
+    }
+    append(out, size, len, "\nTIME: ");
+    formatDecimal(dec, seconds);
+    append(out, size, len, dec);
+    append(out, size, len, "\nLOAD_ADDR: ");
+    formatHex(hex, g_loadAddress);
+    append(out, size, len, hex);
+    append(out, size, len, "\nMODULE_SIZE: ");
+    formatHex(hex, g_moduleSize);
+    append(out, size, len, hex);
+    append(out, size, len, "\nEXEC_PATH: ");
+    append(out, size, len, g_execPath);
+    append(out, size, len, "\nSTACKTRACE:\n");
+
+    for (int i = 0; i < frameCount && size - len >= kFrameReserve; ++i) {
+        append(out, size, len, "  ");
+        formatHex(hex, reinterpret_cast<std::uintptr_t>(frames[i]));
+        append(out, size, len, hex);
+        append(out, size, len, "\n");
+    }
+    return len;
+}
+
+void signalHandlerWithInfo(int signal, siginfo_t* info, void* /*context*/) {
+    const long self = currentThreadNumber();
+    long expected = 0;
+    if (!g_reportOwner.compare_exchange_strong(expected, self)) {
+        // Another thread is writing the report: leave it alone. A fault inside our own
+        // report writing ends the process at once.
+        if (expected != self) {
+            waitForReportOwner();
+        }
+        takeDefaultAction(signal);
+        return;
+    }
+
+    void* frames[kMaxFrames];
+    const int frameCount = ::backtrace(frames, kMaxFrames);
+    const std::size_t len =
+        formatSignalReport(g_crashBuffer, kCrashBufferSize, signal, info,
+                           static_cast<long long>(::time(nullptr)), frames, frameCount > 0 ? frameCount : 0);
+    if (g_crashFilePath[0] != '\0') {
+        const int fd = openForCrashReport(g_crashFilePath);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(fd, g_crashBuffer, len);
+            ::close(fd);
+        }
+    }
+    takeDefaultAction(signal);
+}
+
+void terminateHandler() {
+    std::string message = "std::terminate called";
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& e) {
+            message = e.what();
+        } catch (...) {
+            message = "Unknown exception";
+        }
+    }
+    // A signal report already being written by another thread is the one that counts.
+    if (g_crashFilePath[0] != '\0' && g_reportOwner.load() == 0) {
+        std::ostringstream text;
+        text << "SIGNAL: TERMINATE\n"
+             << "TIME: " << static_cast<long long>(std::time(nullptr)) << '\n'
+             << "LOAD_ADDR: 0x" << std::hex << g_loadAddress << '\n'
+             << "MODULE_SIZE: 0x" << g_moduleSize << std::dec << '\n'
+             << "EXEC_PATH: " << g_execPath << '\n'
+             << "MESSAGE: " << message << '\n';
+        writeFileNoFollow(g_crashFilePath, text.str());
+    }
+    std::abort();
+}
+
+}  // namespace Internal
+
+bool install(const std::string& folder) {
+    using namespace Internal;
+    if (g_installed) {
+        return true;
+    }
+    makeFolder(folder);
+
+    const std::string path = folder + "/pending_crash.txt";
+    const std::size_t copied = path.copy(g_crashFilePath, kPathCapacity - 1);
+    g_crashFilePath[copied] = '\0';
+
+    readExecutablePath(g_execPath, kPathCapacity);
+    findModuleBounds(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&install)), g_loadAddress,
+                     g_moduleSize);
+
+    // The first backtrace call loads the unwinder; do it now, outside signal context.
+    void* warmUp[1];
+    ::backtrace(warmUp, 1);
+
+    struct sigaction action {};
+    action.sa_sigaction = signalHandlerWithInfo;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
+    for (const int signal : kCrashSignals) {
+        ::sigaction(signal, &action, nullptr);
+    }
+    std::set_terminate(terminateHandler);
+
+    g_installed = true;
+    return true;
+}
+
+std::string crashFilePath() {
+    return Internal::g_crashFilePath;
+}
+
+}  // namespace PostHog::CrashHandler

@@ -1,0 +1,122 @@
+#pragma once
+// Crash capture and crash reports.
+//
+// `install` puts process-wide handlers in place once per process (the first folder wins):
+// a POSIX signal handler for SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL and a terminate
+// handler. When the process dies they write the crash report file "pending_crash.txt" into
+// the crash-reports folder and let the process end as it would have without them. The
+// handlers are never uninstalled.
+//
+// The next start reads that file back (`loadPendingReport`), decides whether it concerns
+// our own image (`hasAddressesFromOurModule`) and describes it (`generateCrashDescription`).
+// Two side files beside the report hold what a report of this run should carry:
+// "crash_metadata.txt" (properties, one "key=value" line each, line feeds in values written
+// as backslash-n) and "crash_logfile.txt" ("path=" and "maxLines=" lines).
+//
+// Files in the crash folder are created and opened without following symbolic links.
+// Nothing here takes a lock; `install` and the side-file writers are called under the
+// analytics facade's lock and must not overlap.
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace PostHog::CrashHandler {
+
+// A report as read back; every field empty when its line is missing.
+struct Report {
+    std::string signal;
+    std::string code;
+    std::string faultAddr;
+    std::string time;
+    std::string details;  // the terminate message, or the frame lines each ended by '\n'
+    std::string platform;
+    std::string loadAddress;
+    std::string moduleSize;
+    std::string execPath;
+};
+
+struct Metadata {
+    std::map<std::string, std::string> properties;
+};
+
+struct LogFileConfig {
+    std::string path;
+    std::int32_t maxLines = 50;
+};
+
+// Installs the handlers and records the crash file path, executable path and the bounds of
+// the image that holds this code. Always returns true; later calls change nothing.
+bool install(const std::string& folder);
+
+// "<per-user base>/<appName>/CrashReports", or "/tmp/<appName>/CrashReports" without HOME.
+// The folder is not created.
+std::string getDefaultCrashDir(const std::string& appName);
+
+// Reads the crash report file; no report when it does not open.
+std::optional<Report> loadPendingReport();
+
+// Parses a report text as the reader does (the file's content; exposed for tests and fuzzing).
+Report parseReport(const std::string& text);
+
+// True when the report is taken as our own: unknown bounds, or two addresses in `details`
+// that lie inside [loadAddress, loadAddress + moduleSize).
+bool hasAddressesFromOurModule(const Report& report);
+
+// Human-readable description of the crash, sent as the exception's value.
+std::string generateCrashDescription(const Report& report);
+
+// The report's TIME text as UTC "%Y-%m-%dT%H:%M:%SZ", or the text unchanged when it holds
+// no usable number.
+std::string formatCrashTime(const std::string& timeText);
+
+// Side files: paths derived from the crash file path (empty before `install`).
+std::string getMetadataFilePath();
+std::string getLogFileConfigPath();
+// Side-file path for a given crash file path and side-file name ("crash_metadata.txt" with
+// fallback suffix ".metadata", "crash_logfile.txt" with ".logfile").
+std::string sideFilePath(const std::string& crashFilePath, const std::string& sideName,
+                         const std::string& fallbackSuffix);
+
+bool saveMetadata(const Metadata& metadata);
+Metadata loadMetadata();
+bool saveLogFileConfig(const LogFileConfig& config);
+LogFileConfig loadLogFileConfig();
+
+// Side-file text forms (what the save functions write and the load functions read).
+std::string formatMetadata(const Metadata& metadata);
+Metadata parseMetadata(const std::string& text);
+std::string formatLogFileConfig(const LogFileConfig& config);
+LogFileConfig parseLogFileConfig(const std::string& text);
+
+// The last `maxLines` lines of a file joined by '\n' (no final line feed); empty when the
+// file does not open or `maxLines` <= 0.
+std::string readLastLines(const std::string& path, int maxLines);
+
+// The crash file path in force (empty before `install`).
+std::string crashFilePath();
+
+namespace Internal {
+
+inline constexpr std::size_t kPathCapacity = 512;
+inline constexpr std::size_t kCrashBufferSize = 8192;
+
+extern bool g_installed;
+extern char g_execPath[kPathCapacity];
+extern std::uintptr_t g_loadAddress;
+extern std::uintptr_t g_moduleSize;
+extern char g_crashFilePath[kPathCapacity];
+extern char g_crashBuffer[kCrashBufferSize];
+
+void signalHandlerWithInfo(int signal, siginfo_t* info, void* context);
+[[noreturn]] void terminateHandler();
+
+// Builds the signal report into `out` (capacity `size`, always NUL-terminated) and returns
+// its length. Async-signal-safe; `frames` may be null when `frameCount` is 0.
+std::size_t formatSignalReport(char* out, std::size_t size, int signal, const siginfo_t* info,
+                               long long seconds, void* const* frames, int frameCount);
+
+}  // namespace Internal
+}  // namespace PostHog::CrashHandler

@@ -1,0 +1,18 @@
+# Crash capture and crash reports. The capture side (handlers, report format, reader, side
+# files) is its own small library without network or JSON dependencies, so the crash test
+# helper and the fuzz targets can link it alone; the client's crash-report members join the
+# telemetry library.
+add_library(fringelux_crash STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/CrashHandler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CrashReport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CrashSideFiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/platform/${FRINGELUX_PLATFORM_DIR}/CrashPlatform.cpp)
+add_library(fringelux::crash ALIAS fringelux_crash)
+target_include_directories(fringelux_crash PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(fringelux_crash PRIVATE ${CMAKE_DL_LIBS})
+fringelux_warnings(fringelux_crash)
+
+if(TARGET fringelux_telemetry)
+  target_sources(fringelux_telemetry PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ClientCrash.cpp)
+  target_link_libraries(fringelux_telemetry PUBLIC fringelux_crash)
+endif()
