@@ -1,6 +1,5 @@
 #include "engine.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -22,16 +21,8 @@ std::string sourcePosition(const char* file, int line, const char* function) {
 }
 #define QV_GPU_SOURCE_POSITION() sourcePosition(__FILE__, __LINE__, __func__)
 
-// Set while the singleton is destroyed at process exit. By then the logger's own statics and
-// the main thread's thread-locals may already be gone, so writing a line would touch destroyed
-// objects; the device loss that releasing the device reports then is not logged.
-std::atomic<bool> g_processExiting{false};
-
 void onDeviceLost(WGPUDevice const* /*device*/, WGPUDeviceLostReason reason, WGPUStringView message,
                   void* /*engine*/, void* /*unused*/) {
-    if (g_processExiting.load(std::memory_order_acquire)) {
-        return;
-    }
     logger::log(logger::lvl::critical) << "[Engine] Device lost: reason=" << static_cast<int>(reason)
                                        << " message=" << wgpu::toStringOrNull(message);
 }
@@ -44,10 +35,10 @@ void onUncapturedError(WGPUErrorType type, WGPUStringView message) {
 // Releases the GPU objects at exit before the driver libraries are torn down. Those are loaded
 // during initialize(), after the singleton was constructed, so their own exit-time destructors
 // would otherwise run first and leave the engine's destructor releasing a device into a
-// half-destroyed driver. Registered after every successful start, so it always runs before the
-// destructors of libraries loaded up to then.
+// half-destroyed driver. Registered after every successful start (a clean-up can unload the
+// driver and a new start load it again), so it always runs before the destructors of
+// libraries loaded up to then; running it again on a clean engine does nothing.
 void releaseEngineAtExit() {
-    g_processExiting.store(true, std::memory_order_release);
     auto& engine = Engine::GetInstance();
     std::lock_guard lock(engine.initMutex);
     engine.cleanupInternal();
@@ -88,7 +79,6 @@ Engine& Engine::GetInstance() {
 }
 
 Engine::~Engine() {
-    g_processExiting.store(true, std::memory_order_release);
     std::lock_guard lock(initMutex);
     cleanupInternal();  // noexcept destructor: an escaping exception ends the process
 }
@@ -224,9 +214,7 @@ void Engine::cleanupInternal() {
         instance = nullptr;
     }
     initialized = false;
-    if (!g_processExiting.load(std::memory_order_acquire)) {
-        logger::log(logger::lvl::debug) << QV_GPU_SOURCE_POSITION() << "[qv::gpu::Engine] Cleanup complete";
-    }
+    logger::log(logger::lvl::debug) << QV_GPU_SOURCE_POSITION() << "[qv::gpu::Engine] Cleanup complete";
 }
 
 void Engine::setRenderWarning(std::string text) {
