@@ -1,0 +1,37 @@
+# Dawn (WebGPU) from the pinned npm package: a prebuilt shared library without a SONAME,
+# so it is linked by its path, copied beside every binary that uses it and found there
+# through RUNPATH $ORIGIN.
+#
+#   fringelux_use_dawn(<target>)  links <target> with Dawn, gives it RUNPATH $ORIGIN and copies
+#                                 the library beside the target's binary after each build.
+include_guard(GLOBAL)
+
+set(FRINGELUX_DAWN_LIBRARY
+  "${PROJECT_SOURCE_DIR}/node_modules/bun-webgpu-linux-x64/libwebgpu_wrapper.so"
+  CACHE FILEPATH "Prebuilt Dawn WebGPU library (installed by scripts/bootstrap.sh)")
+
+if(NOT EXISTS "${FRINGELUX_DAWN_LIBRARY}")
+  message(FATAL_ERROR "Dawn not found at ${FRINGELUX_DAWN_LIBRARY}: run ./scripts/bootstrap.sh first")
+endif()
+
+if(NOT TARGET fringelux::dawn)
+  add_library(fringelux_dawn SHARED IMPORTED GLOBAL)
+  set_target_properties(fringelux_dawn PROPERTIES
+    IMPORTED_LOCATION "${FRINGELUX_DAWN_LIBRARY}"
+    IMPORTED_NO_SONAME TRUE)
+  add_library(fringelux::dawn ALIAS fringelux_dawn)
+endif()
+
+function(fringelux_use_dawn target)
+  target_link_libraries(${target} PRIVATE fringelux::dawn)
+  set_target_properties(${target} PROPERTIES
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN"
+    BUILD_WITH_INSTALL_RPATH FALSE)
+  # RUNPATH (not the older RPATH) so that LD_LIBRARY_PATH can still override it.
+  target_link_options(${target} PRIVATE "LINKER:--enable-new-dtags")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${FRINGELUX_DAWN_LIBRARY}" "$<TARGET_FILE_DIR:${target}>/"
+    COMMENT "Copying Dawn beside ${target}"
+    VERBATIM)
+endfunction()

@@ -1,0 +1,253 @@
+#include "engine.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "Logger.h"
+#include "adapter_request.h"
+#include "render_pipeline_builder.h"
+
+namespace qv::gpu {
+namespace {
+
+// "[<file>:<line>:<function>] ": the base name of the source file, the line and the function.
+std::string sourcePosition(const char* file, int line, const char* function) {
+    const char* slash = std::strrchr(file, '/');
+    const char* base = slash != nullptr ? slash + 1 : file;
+    return std::string("[") + base + ":" + std::to_string(line) + ":" + function + "] ";
+}
+#define QV_GPU_SOURCE_POSITION() sourcePosition(__FILE__, __LINE__, __func__)
+
+// Set while the singleton is destroyed at process exit. By then the logger's own statics and
+// the main thread's thread-locals may already be gone, so writing a line would touch destroyed
+// objects; the device loss that releasing the device reports then is not logged.
+std::atomic<bool> g_processExiting{false};
+
+void onDeviceLost(WGPUDevice const* /*device*/, WGPUDeviceLostReason reason, WGPUStringView message,
+                  void* /*engine*/, void* /*unused*/) {
+    if (g_processExiting.load(std::memory_order_acquire)) {
+        return;
+    }
+    logger::log(logger::lvl::critical) << "[Engine] Device lost: reason=" << static_cast<int>(reason)
+                                       << " message=" << wgpu::toStringOrNull(message);
+}
+
+void onUncapturedError(WGPUErrorType type, WGPUStringView message) {
+    logger::log(logger::lvl::critical) << "[WGPU uncaptured] type=" << static_cast<int>(type)
+                                       << " message=" << wgpu::toStringOrNull(message);
+}
+
+// Releases the GPU objects at exit before the driver libraries are torn down. Those are loaded
+// during initialize(), after the singleton was constructed, so their own exit-time destructors
+// would otherwise run first and leave the engine's destructor releasing a device into a
+// half-destroyed driver. Registered after every successful start, so it always runs before the
+// destructors of libraries loaded up to then.
+void releaseEngineAtExit() {
+    g_processExiting.store(true, std::memory_order_release);
+    auto& engine = Engine::GetInstance();
+    std::lock_guard lock(engine.initMutex);
+    engine.cleanupInternal();
+}
+
+}  // namespace
+
+const char* backendName(WGPUBackendType backend) {
+    switch (backend) {
+        case WGPUBackendType_Null:
+            return "Null";
+        case WGPUBackendType_WebGPU:
+            return "WebGPU";
+        case WGPUBackendType_D3D11:
+            return "Direct3D 11";
+        case WGPUBackendType_D3D12:
+            return "Direct3D 12";
+        case WGPUBackendType_Metal:
+            return "Metal";
+        case WGPUBackendType_Vulkan:
+            return "Vulkan";
+        case WGPUBackendType_OpenGL:
+            return "OpenGL";
+        case WGPUBackendType_OpenGLES:
+            return "OpenGL ES";
+        default:
+            return "Unknown";
+    }
+}
+
+std::string adapterText(const std::string& name, WGPUBackendType backend) {
+    return name + " [" + backendName(backend) + "]";
+}
+
+Engine& Engine::GetInstance() {
+    static Engine engine;
+    return engine;
+}
+
+Engine::~Engine() {
+    g_processExiting.store(true, std::memory_order_release);
+    std::lock_guard lock(initMutex);
+    cleanupInternal();  // noexcept destructor: an escaping exception ends the process
+}
+
+void Engine::initialize() {
+    std::lock_guard lock(initMutex);
+    if (initialized) {
+        logger::log(logger::lvl::warn) << "[qv::gpu::Engine] Already initialized, skipping";
+        return;
+    }
+    logger::log(logger::lvl::info) << "[qv::gpu::Engine] Initializing WebGPU compute engine...";
+
+    try {
+        // An empty descriptor: every backend of the implementation is available.
+        WGPUInstanceDescriptor instanceDesc{};
+        instance = wgpuCreateInstance(&instanceDesc);
+        if (instance == nullptr) {
+            throw std::runtime_error("Failed to create WebGPU instance");
+        }
+
+        adapter = detail::requestEngineAdapter(instance, backendOverride);
+        if (adapter == nullptr) {
+            throw std::runtime_error("No GPU adapters found");
+        }
+
+        const wgpu::Adapter adapterApi(adapter, instance);
+        wgpu::AdapterProperties properties;
+        if (!adapterApi.getProperties(properties)) {
+            properties = wgpu::AdapterProperties{};
+        }
+        // Dawn's Null backend renders nothing: it counts as no adapter at all.
+        if (properties.backendType == WGPUBackendType_Null) {
+            throw std::runtime_error("No GPU adapters found");
+        }
+        adapterName = adapterText(properties.name, properties.backendType);
+        logger::log(logger::lvl::debug) << QV_GPU_SOURCE_POSITION() << "[qv::gpu::Engine] Using adapter: "
+                                        << adapterName;
+
+        adapterLimits.setDefault();
+        const bool haveAdapterLimits = adapterApi.getLimits(adapterLimits);
+        if (haveAdapterLimits) {
+            logger::log(logger::lvl::info) << "[Engine] Adapter limits: maxTextureDimension2D="
+                                           << adapterLimits.maxTextureDimension2D
+                                           << " maxBufferSize=" << adapterLimits.maxBufferSize;
+        } else {
+            logger::log(logger::lvl::warn) << "[Engine] Failed to query adapter limits";
+        }
+
+        WGPUDeviceDescriptor deviceDesc{};
+        deviceDesc.nextInChain = nullptr;
+        deviceDesc.label = wgpu::kEmptyString;
+        deviceDesc.requiredFeatureCount = 0;
+        deviceDesc.requiredFeatures = nullptr;
+        deviceDesc.defaultQueue.label = wgpu::kEmptyString;
+        deviceDesc.deviceLostCallbackInfo.mode = WGPUCallbackMode_AllowSpontaneous;
+        deviceDesc.deviceLostCallbackInfo.callback = &onDeviceLost;
+        deviceDesc.deviceLostCallbackInfo.userdata1 = this;
+        wgpu::SupportedLimits requiredLimits;
+        if (haveAdapterLimits) {
+            requiredLimits = adapterLimits;
+            requiredLimits.nextInChain = nullptr;
+            deviceDesc.requiredLimits = &requiredLimits;
+            logger::log(logger::lvl::info) << "[Engine] Requesting device with raised requiredLimits: "
+                                           << "maxTextureDimension2D=" << requiredLimits.maxTextureDimension2D
+                                           << " maxBufferSize=" << requiredLimits.maxBufferSize;
+        }
+
+        device = adapterApi.requestDevice(deviceDesc);
+        if (device == nullptr && deviceDesc.requiredLimits != nullptr) {
+            logger::log(logger::lvl::warn)
+                << "[Engine] requestDevice failed with raised requiredLimits, retrying with defaults";
+            deviceDesc.requiredLimits = nullptr;
+            device = adapterApi.requestDevice(deviceDesc);
+        }
+        if (device == nullptr) {
+            throw std::runtime_error("Failed to create device");
+        }
+
+        // Replaces (and so releases) any earlier holder.
+        errorCallbackHolder = wgpu::Device(device).setUncapturedErrorCallback(&onUncapturedError);
+
+        deviceLimits.setDefault();
+        if (wgpu::Device(device).getLimits(deviceLimits)) {
+            logger::log(logger::lvl::info) << "[Engine] Device limits: maxTextureDimension2D="
+                                           << deviceLimits.maxTextureDimension2D
+                                           << " maxBufferSize=" << deviceLimits.maxBufferSize;
+        } else {
+            deviceLimits.setDefault();
+            logger::log(logger::lvl::warn) << "[Engine] Failed to query device limits";
+        }
+
+        queue = wgpuDeviceGetQueue(device);
+        if (queue == nullptr) {
+            throw std::runtime_error("Failed to get device queue");
+        }
+    } catch (const std::exception& e) {
+        logger::log(logger::lvl::critical) << "[qv::gpu::Engine] " << "Initialization failed: " << e.what();
+        cleanupInternal();
+        throw;
+    }
+
+    initialized = true;
+    std::atexit(&releaseEngineAtExit);
+    logger::log(logger::lvl::info) << "[qv::gpu::Engine] Initialization complete";
+}
+
+void Engine::cleanupInternal() {
+    if (!initialized && instance == nullptr && adapter == nullptr && device == nullptr && queue == nullptr) {
+        return;
+    }
+    if (queue != nullptr) {
+        wgpuQueueRelease(queue);
+        queue = nullptr;
+    }
+    if (device != nullptr) {
+        wgpuDeviceRelease(device);
+        device = nullptr;
+    }
+    errorCallbackHolder.reset();
+    adapterLimits.setDefault();
+    deviceLimits.setDefault();
+    {
+        std::lock_guard lock(warningMutex);
+        renderWarning.clear();
+    }
+    if (adapter != nullptr) {
+        wgpuAdapterRelease(adapter);
+        adapter = nullptr;
+    }
+    if (instance != nullptr) {
+        wgpuInstanceRelease(instance);
+        instance = nullptr;
+    }
+    initialized = false;
+    if (!g_processExiting.load(std::memory_order_acquire)) {
+        logger::log(logger::lvl::debug) << QV_GPU_SOURCE_POSITION() << "[qv::gpu::Engine] Cleanup complete";
+    }
+}
+
+void Engine::setRenderWarning(std::string text) {
+    std::lock_guard lock(warningMutex);
+    renderWarning = std::move(text);
+}
+
+void Engine::clearRenderWarning() {
+    std::lock_guard lock(warningMutex);
+    renderWarning.clear();
+}
+
+std::string Engine::getRenderWarning() {
+    std::lock_guard lock(warningMutex);
+    return renderWarning;
+}
+
+RenderPipelineBuilder Engine::createPipelineBuilder() {
+    if (!initialized) {
+        throw std::runtime_error("Engine must be initialized before creating pipeline");
+    }
+    return RenderPipelineBuilder(this);
+}
+
+}  // namespace qv::gpu

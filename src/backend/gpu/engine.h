@@ -1,0 +1,70 @@
+#pragma once
+// `qv::gpu::Engine`: the one GPU context of the process.
+//
+// Contract: `GetInstance()` returns the process-wide engine, created on first use and
+// destroyed at process exit (which releases every GPU object it holds). `initialize()`
+// creates the WebGPU instance, adapter, device and queue; it is serialised by `initMutex`,
+// returns normally when the engine is ready (or already was) and otherwise logs one critical
+// line, cleans up and rethrows the std::runtime_error that failed it, leaving every handle
+// null and `initialized` false so that it can be called again. The handles, limits,
+// `initialized` and `adapterName` change only inside `initialize` and `cleanupInternal`;
+// renderers read them without a lock and share the device and queue freely (the device is
+// created for use from several threads at once). `renderWarning` is only touched under
+// `warningMutex`; lock order is `initMutex` before `warningMutex`.
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "webgpu/webgpu_abi.h"
+#include "webgpu/wgpu.h"
+
+namespace qv::gpu {
+
+class RenderPipelineBuilder;
+
+class Engine {
+public:
+    static Engine& GetInstance();
+
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    Engine(Engine&&) = delete;
+    Engine& operator=(Engine&&) = delete;
+
+    void initialize();
+    void cleanupInternal();
+
+    void setRenderWarning(std::string text);
+    void clearRenderWarning();
+    [[nodiscard]] std::string getRenderWarning();
+
+    // A new builder on this engine; throws std::runtime_error when the engine is not initialised.
+    [[nodiscard]] RenderPipelineBuilder createPipelineBuilder();
+
+    WGPUInstance instance = nullptr;
+    WGPUAdapter adapter = nullptr;
+    WGPUDevice device = nullptr;
+    WGPUQueue queue = nullptr;
+    bool initialized = false;
+    std::string adapterName;      // "<name> [<backend>]"
+    std::string backendOverride;  // backend chosen from the environment (Windows start-up only)
+    wgpu::SupportedLimits adapterLimits;
+    wgpu::SupportedLimits deviceLimits;
+    std::unique_ptr<wgpu::UncapturedErrorCallbackHolder> errorCallbackHolder;
+    std::mutex warningMutex;
+    std::string renderWarning;
+    std::mutex initMutex;
+
+private:
+    Engine() = default;
+};
+
+// The adapter text "<name> [<backend>]" for an adapter name and backend type.
+std::string adapterText(const std::string& name, WGPUBackendType backend);
+// The display name of a backend type ("Vulkan", "Metal", ...; "Unknown" for anything else).
+const char* backendName(WGPUBackendType backend);
+
+}  // namespace qv::gpu
+
+#include "render_pipeline_builder.h"  // NOLINT(misc-header-include-cycle): complete type for createPipelineBuilder

@@ -1,0 +1,124 @@
+// The engine singleton on the real device (SwiftShader through VK_ICD_FILENAMES).
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "engine.h"
+#include "gpu_test_support.h"
+
+namespace {
+
+using qv::gpu::Engine;
+
+TEST(Engine, InitializesOnceAndSkipsTheSecondCall) {
+    auto& engine = Engine::GetInstance();
+    engine.initialize();
+    ASSERT_TRUE(engine.initialized);
+    const WGPUDevice device = engine.device;
+    ASSERT_NE(device, nullptr);
+    EXPECT_NE(engine.instance, nullptr);
+    EXPECT_NE(engine.adapter, nullptr);
+    EXPECT_NE(engine.queue, nullptr);
+
+    engine.initialize();
+    EXPECT_EQ(engine.device, device);
+    EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Initializing WebGPU compute engine..."), 1U);
+    EXPECT_EQ(gputest::countLogLines("[warn] [thread "), 1U);
+    EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Already initialized, skipping"), 1U);
+    EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Initialization complete"), 1U);
+    EXPECT_EQ(gputest::countLevel("critical"), 0U);
+}
+
+TEST(Engine, NamesTheSwiftShaderAdapterAndItsBackend) {
+    auto& engine = Engine::GetInstance();
+    engine.initialize();
+    EXPECT_EQ(engine.adapterName, "SwiftShader Device (Subzero) [Vulkan]");
+    EXPECT_TRUE(engine.backendOverride.empty());
+}
+
+TEST(Engine, LogsAdapterRequestedAndDeviceLimits) {
+    auto& engine = Engine::GetInstance();
+    engine.initialize();
+    const auto& limits = engine.deviceLimits;
+    EXPECT_EQ(limits.maxTextureDimension2D, 8192U);
+    EXPECT_EQ(limits.maxBufferSize, 1ULL << 30);
+    const std::string numbers = "maxTextureDimension2D=" + std::to_string(engine.adapterLimits.maxTextureDimension2D) +
+                                " maxBufferSize=" + std::to_string(engine.adapterLimits.maxBufferSize);
+    EXPECT_EQ(gputest::countLogLines("[info] [thread "), 5U) << gputest::logText();
+    EXPECT_EQ(gputest::countLogLines("[Engine] Adapter limits: " + numbers), 1U) << gputest::logText();
+    EXPECT_EQ(gputest::countLogLines("[Engine] Requesting device with raised requiredLimits: " + numbers), 1U);
+    EXPECT_EQ(gputest::countLogLines("[Engine] Device limits: maxTextureDimension2D=8192 maxBufferSize=1073741824"),
+              1U);
+    EXPECT_EQ(gputest::countLogLines("retrying with defaults"), 0U);
+}
+
+TEST(Engine, LimitRecordsAreUndefinedBeforeStartAndAfterCleanup) {
+    auto& engine = Engine::GetInstance();
+    EXPECT_TRUE(engine.adapterLimits.isDefault());
+    EXPECT_TRUE(engine.deviceLimits.isDefault());
+    engine.initialize();
+    EXPECT_FALSE(engine.deviceLimits.isDefault());
+
+    engine.setRenderWarning("frame too large");
+    engine.cleanupInternal();
+    EXPECT_FALSE(engine.initialized);
+    EXPECT_EQ(engine.instance, nullptr);
+    EXPECT_EQ(engine.adapter, nullptr);
+    EXPECT_EQ(engine.device, nullptr);
+    EXPECT_EQ(engine.queue, nullptr);
+    EXPECT_EQ(engine.errorCallbackHolder, nullptr);
+    EXPECT_TRUE(engine.adapterLimits.isDefault());
+    EXPECT_TRUE(engine.deviceLimits.isDefault());
+    EXPECT_EQ(engine.getRenderWarning(), "");
+    EXPECT_EQ(engine.adapterName, "SwiftShader Device (Subzero) [Vulkan]");  // kept for reports
+
+    // Clean-up of a clean engine does nothing; a new start works.
+    engine.cleanupInternal();
+    engine.initialize();
+    EXPECT_TRUE(engine.initialized);
+    EXPECT_EQ(gputest::countLogLines("Initialization complete"), 2U);
+}
+
+TEST(Engine, RenderWarningSetClearAndCopy) {
+    auto& engine = Engine::GetInstance();
+    EXPECT_EQ(engine.getRenderWarning(), "");
+    engine.setRenderWarning("Unsupported frame size");
+    EXPECT_EQ(engine.getRenderWarning(), "Unsupported frame size");
+    engine.setRenderWarning("second");
+    EXPECT_EQ(engine.getRenderWarning(), "second");
+    engine.clearRenderWarning();
+    EXPECT_EQ(engine.getRenderWarning(), "");
+}
+
+TEST(Engine, BuilderAndSessionNeedAnInitializedEngine) {
+    auto& engine = Engine::GetInstance();
+    ASSERT_FALSE(engine.initialized);
+    try {
+        (void)engine.createPipelineBuilder();
+        FAIL() << "expected an exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Engine must be initialized before creating pipeline");
+    }
+}
+
+struct BackendCase {
+    WGPUBackendType backend;
+    const char* text;
+};
+
+TEST(Engine, AdapterTextNamesEveryBackend) {
+    const BackendCase cases[] = {
+        {WGPUBackendType_Null, "GPU [Null]"},          {WGPUBackendType_WebGPU, "GPU [WebGPU]"},
+        {WGPUBackendType_D3D11, "GPU [Direct3D 11]"},  {WGPUBackendType_D3D12, "GPU [Direct3D 12]"},
+        {WGPUBackendType_Metal, "GPU [Metal]"},        {WGPUBackendType_Vulkan, "GPU [Vulkan]"},
+        {WGPUBackendType_OpenGL, "GPU [OpenGL]"},      {WGPUBackendType_OpenGLES, "GPU [OpenGL ES]"},
+        {WGPUBackendType_Undefined, "GPU [Unknown]"},  {static_cast<WGPUBackendType>(0x42), "GPU [Unknown]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qv::gpu::adapterText("GPU", c.backend), c.text);
+    }
+    EXPECT_EQ(qv::gpu::adapterText("", WGPUBackendType_Metal), " [Metal]");
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// Helpers shared by the GPU tests: the current log's text and line counts, exact half-float
+// encodings, and a small test pass whose every output pixel the test can predict exactly.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pix_half.h"
+
+namespace gputest {
+
+// The whole current log file of this test process.
+std::string logText();
+// Number of log lines that contain `needle`.
+std::size_t countLogLines(const std::string& needle);
+// Number of log lines of one level ("critical", "warn", ...).
+std::size_t countLevel(const std::string& level);
+
+// Binary16 bits of a float that half precision represents exactly (tests use only such values).
+std::uint16_t toHalf(float value);
+float fromHalf(std::uint16_t bits);
+
+// Uniform block of the test shader: 48 bytes like the effect's.
+struct TestUniforms {
+    float scale;
+    float bias;
+    float pad[10];
+};
+static_assert(sizeof(TestUniforms) == 48);
+
+// WGSL of the test pass: a full-screen triangle ("vs_main"); "fs_test" samples the source
+// at the pixel centre (nearest filtering) and writes (g * scale + bias, r, b, a).
+extern const char* const kTestShader;
+
+// The source pattern at (x, y) and the pixel the test pass must produce from it.
+qv::dv::PixHalf sourcePixel(int x, int y, int salt);
+qv::dv::PixHalf expectedPixel(const qv::dv::PixHalf& source, const TestUniforms& uniforms);
+
+std::vector<qv::dv::PixHalf> sourceFrame(int width, int height, int salt);
+
+// Uploads a source frame, runs the test pass through the engine and reads the result back.
+std::vector<qv::dv::PixHalf> renderTestFrame(int width, int height, int salt, const TestUniforms& uniforms);
+
+// First mismatching pixel as text, or empty when `actual` is what the pass must produce.
+std::string compareWithExpected(const std::vector<qv::dv::PixHalf>& actual, int width, int height, int salt,
+                                const TestUniforms& uniforms);
+
+}  // namespace gputest
