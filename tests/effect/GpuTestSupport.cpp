@@ -175,4 +175,22 @@ Difference largestDifference(const Frame& a, const Frame& b) {
 
 std::string logText() { return testsupport::readFile(logger::detail::log_path()); }
 
+bool hasLogLine(const std::string& level, const std::string& message) {
+    const std::string text = logText();
+    const std::string tag = "] [" + level + "] [thread ";
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string line = text.substr(start, end - start);
+        if (line.find(tag) != std::string::npos && line.find(message) != std::string::npos) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 }  // namespace effecttest

@@ -56,4 +56,7 @@ Difference largestDifference(const Frame& a, const Frame& b);
 // The whole log file of this process.
 std::string logText();
 
+// True when a line of the log at `level` ("info", "err", ...) contains `message`.
+bool hasLogLine(const std::string& level, const std::string& message);
+
 }  // namespace effecttest

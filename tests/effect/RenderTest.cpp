@@ -44,8 +44,8 @@ TEST_F(RenderTest, LogsTheFrameAndTheLimits) {
     FringeluxUniforms u = fringelux::params::defaultUniforms();
     ASSERT_EQ(renderImage(input, output, u), 0);
     const std::string log = logText();
-    EXPECT_TRUE(contains(log, "[Fringelux] Render 4x3 -> 4x3 offset=(0,0) fmt=AE_F32_ARGB edgeMode=1")) << log;
-    EXPECT_TRUE(contains(log, "[Fringelux] WebGPU limits: maxTextureDimension2D=" +
+    EXPECT_TRUE(hasLogLine("info", "[Fringelux] Render 4x3 -> 4x3 offset=(0,0) fmt=AE_F32_ARGB edgeMode=1")) << log;
+    EXPECT_TRUE(hasLogLine("info", "[Fringelux] WebGPU limits: maxTextureDimension2D=" +
                                   std::to_string(engine().deviceLimits.maxTextureDimension2D) +
                                   " maxBufferSize=" + std::to_string(engine().deviceLimits.maxBufferSize) +
                                   " requestedReadbackBytes=768"))
@@ -77,9 +77,8 @@ TEST_F(RenderTest, FrameAtTheTextureLimitRendersOneWiderIsRefused) {
     const std::string size = std::to_string(w + 1) + "x1";
     EXPECT_EQ(engine().getRenderWarning(), "Unsupported frame size for current WebGPU device: " + size +
                                                " (device maxTextureDimension2D=" + std::to_string(limit) + ")");
-    EXPECT_TRUE(contains(logText(), "[Fringelux] Render skipped: texture exceeds WebGPU limit (requested=" + size +
+    EXPECT_TRUE(hasLogLine("err", "[Fringelux] Render skipped: texture exceeds WebGPU limit (requested=" + size +
                                         ", maxTextureDimension2D=" + std::to_string(limit) + ")"));
-    EXPECT_TRUE(contains(logText(), "[err]") || contains(logText(), "err")) << logText();
 }
 
 TEST_F(RenderTest, TallFramesAreCheckedToo) {
@@ -96,7 +95,7 @@ TEST_F(RenderTest, ReadbackLimitRefusesTheFrame) {
     EXPECT_EQ(renderSize(40, 4), 1);
     EXPECT_EQ(engine().getRenderWarning(),
               "Unsupported frame readback size for current WebGPU device: 2048 bytes (device maxBufferSize=2047)");
-    EXPECT_TRUE(contains(logText(), "[Fringelux] Render skipped: readback buffer exceeds WebGPU limit "
+    EXPECT_TRUE(hasLogLine("err", "[Fringelux] Render skipped: readback buffer exceeds WebGPU limit "
                                     "(requested=2048, maxBufferSize=2047)"));
     engine().deviceLimits.maxBufferSize = 2048;
     EXPECT_EQ(renderSize(40, 4), 0);
@@ -126,7 +125,7 @@ TEST_F(RenderTest, NegativeWidthFailsTheTextureLimit) {
 TEST_F(RenderTest, ZeroWidthFailsAtTextureCreation) {
     EXPECT_EQ(renderSize(0, 4), 1);
     EXPECT_EQ(engine().getRenderWarning(), "Fringelux render exception: Texture dimensions must be positive");
-    EXPECT_TRUE(contains(logText(), "[Fringelux] Render error: Texture dimensions must be positive"));
+    EXPECT_TRUE(hasLogLine("err", "[Fringelux] Render error: Texture dimensions must be positive"));
 }
 
 TEST_F(RenderTest, GoodFrameAfterARefusedOneEmptiesTheWarning) {
@@ -220,11 +219,11 @@ TEST_F(RenderTest, NullOutputDataFailsTheConversion) {
     out.data = nullptr;
     FringeluxUniforms u = fringelux::params::defaultUniforms();
     EXPECT_EQ(Render(&in, &out, PixelFormat::DV_U16_RGBA, &u), 1);
-    EXPECT_TRUE(contains(logText(), "[Fringelux] Failed to convert GPU readback to output format"));
+    EXPECT_TRUE(hasLogLine("err", "[Fringelux] Failed to convert GPU readback to output format"));
     // And through the offset path.
     out.width = 4;
     EXPECT_EQ(Render(&in, &out, PixelFormat::DV_U16_RGBA, &u), 1);
-    EXPECT_TRUE(contains(logText(), "[Fringelux] Failed to convert GPU readback to output format (offset)"));
+    EXPECT_TRUE(hasLogLine("err", "[Fringelux] Failed to convert GPU readback to output format (offset)"));
     EXPECT_EQ(engine().getRenderWarning(), "kept");
 }
 
@@ -238,13 +237,13 @@ TEST_F(RenderTest, BadInputAndNullArgumentsFail) {
     EXPECT_EQ(Render(nullptr, &out, PixelFormat::DV_U8_RGBA, &u), 1);
     EXPECT_EQ(Render(&in, nullptr, PixelFormat::DV_U8_RGBA, &u), 1);
     EXPECT_EQ(Render(&in, &out, PixelFormat::DV_U8_RGBA, nullptr), 1);
-    EXPECT_TRUE(contains(logText(), "[Fringelux] Render: null input/output/uniforms"));
+    EXPECT_TRUE(hasLogLine("err", "[Fringelux] Render: null input/output/uniforms"));
 
     SimpleWorld noData = in;
     noData.data = nullptr;
     EXPECT_EQ(Render(&noData, &out, PixelFormat::DV_U8_RGBA, &u), 1);
     EXPECT_EQ(Render(&in, &out, static_cast<PixelFormat>(8), &u), 1);
-    EXPECT_TRUE(contains(logText(), "[Fringelux] Failed to convert input pixels to GPU format"));
+    EXPECT_TRUE(hasLogLine("err", "[Fringelux] Failed to convert input pixels to GPU format"));
     EXPECT_TRUE(contains(logText(), "fmt=Unknown"));
     EXPECT_EQ(engine().getRenderWarning(), "kept");
 }
@@ -273,7 +272,7 @@ TEST(RenderWithoutEngine, RefusesWhenTheEngineIsNotInitialised) {
     HostImage output(PixelFormat::DV_U8_RGBA, 4, 4);
     EXPECT_EQ(renderImage(input, output, fringelux::params::defaultUniforms()), 1);
     EXPECT_FALSE(qv::gpu::Engine::GetInstance().initialized) << "the render function never starts the engine";
-    EXPECT_TRUE(contains(logText(), "[Fringelux] Render: engine not initialized"));
+    EXPECT_TRUE(hasLogLine("err", "[Fringelux] Render: engine not initialized"));
 }
 
 }  // namespace
