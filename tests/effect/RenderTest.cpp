@@ -19,6 +19,16 @@ using fringelux::SimpleWorld;
 
 class RenderTest : public GpuTest {
 protected:
+    // Tests lower the device limits; they get them back afterwards.
+    void SetUp() override {
+        GpuTest::SetUp();
+        savedLimits_ = engine().deviceLimits;
+    }
+    void TearDown() override {
+        engine().deviceLimits = savedLimits_;
+        engine().clearRenderWarning();
+    }
+
     qv::gpu::Engine& engine() { return qv::gpu::Engine::GetInstance(); }
 
     // Renders a w x h float frame with the defaults into an output of the same size.
@@ -34,6 +44,9 @@ protected:
         FringeluxUniforms defaults = fringelux::params::defaultUniforms();
         return Render(&in, &out, PixelFormat::DV_U8_RGBA, u != nullptr ? u : &defaults);
     }
+
+private:
+    wgpu::SupportedLimits savedLimits_;
 };
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
