@@ -17,8 +17,8 @@ constexpr int kHeight = 1080;
 constexpr double kPixels = double{kWidth} * double{kHeight};
 
 void setRate(benchmark::State& state) {
-    state.counters["Mpx/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kPixels / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPixels / 1e6,
+                                                 benchmark::Counter::kIsRate);
 }
 
 std::vector<std::uint8_t> hostFrame(PixelFormat format) {
@@ -42,7 +42,8 @@ void BM_ConvertToGPU(benchmark::State& state) {
     std::vector<dv::PixHalf> gpu(static_cast<std::size_t>(kWidth) * kHeight);
     const std::size_t rowBytes = static_cast<std::size_t>(kWidth) * pixelFormatBytes(format);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fringelux::convertToGPU(src.data(), rowBytes, gpu.data(), kWidth, kHeight, format));
+        benchmark::DoNotOptimize(
+            fringelux::convertToGPU(src.data(), rowBytes, gpu.data(), kWidth, kHeight, format));
         benchmark::ClobberMemory();
     }
     state.SetLabel(pixelFormatName(format));
@@ -54,8 +55,8 @@ void BM_ConvertFromGPU(benchmark::State& state) {
     std::vector<std::uint8_t> dst(static_cast<std::size_t>(kWidth) * kHeight * pixelFormatBytes(format));
     std::vector<dv::PixHalf> gpu(static_cast<std::size_t>(kWidth) * kHeight);
     const auto src = hostFrame(format);
-    fringelux::convertToGPU(src.data(), static_cast<std::size_t>(kWidth) * pixelFormatBytes(format), gpu.data(),
-                            kWidth, kHeight, format);
+    fringelux::convertToGPU(src.data(), static_cast<std::size_t>(kWidth) * pixelFormatBytes(format),
+                            gpu.data(), kWidth, kHeight, format);
     const std::size_t rowBytes = static_cast<std::size_t>(kWidth) * pixelFormatBytes(format);
     for (auto _ : state) {
         benchmark::DoNotOptimize(

@@ -149,12 +149,12 @@ Options parseArguments(int argc, char** argv) {
                 u.samples = static_cast<unsigned>(v);
             } else if (arg == "--strength") {
                 const auto& e = table.get<2>();
-                u.strength = static_cast<float>(parseNumber(arg, value, double{e.validMin}, double{e.validMax}) /
-                                                double{e.divisor});
+                u.strength = static_cast<float>(
+                    parseNumber(arg, value, double{e.validMin}, double{e.validMax}) / double{e.divisor});
             } else if (arg == "--separation") {
                 const auto& e = table.get<3>();
-                u.overlap = static_cast<float>(parseNumber(arg, value, double{e.validMin}, double{e.validMax}) /
-                                               double{e.divisor});
+                u.overlap = static_cast<float>(
+                    parseNumber(arg, value, double{e.validMin}, double{e.validMax}) / double{e.divisor});
             } else if (arg == "--power") {
                 const auto& e = table.get<4>();
                 u.power = static_cast<float>(parseNumber(arg, value, double{e.validMin}, double{e.validMax}));
@@ -184,8 +184,9 @@ int run(const Options& options) {
         std::fprintf(stderr, "fringelux-render: %s\n", error.c_str());
         return 2;
     }
-    const PixelFormat format =
-        options.formatGiven ? options.format : (frame.sixteenBit ? PixelFormat::DV_U16_RGBA : PixelFormat::DV_U8_RGBA);
+    const PixelFormat format = options.formatGiven
+                                   ? options.format
+                                   : (frame.sixteenBit ? PixelFormat::DV_U16_RGBA : PixelFormat::DV_U8_RGBA);
 
     auto& engine = qv::gpu::Engine::GetInstance();
     try {
@@ -197,7 +198,8 @@ int run(const Options& options) {
 
     std::vector<std::uint8_t> input = tool::encodeHost(frame, format);
     std::vector<std::uint8_t> output(input.size());
-    const auto rowBytes = static_cast<std::int32_t>(static_cast<std::size_t>(frame.width) * pixelFormatBytes(format));
+    const auto rowBytes =
+        static_cast<std::int32_t>(static_cast<std::size_t>(frame.width) * pixelFormatBytes(format));
     fringelux::SimpleWorld in{frame.width, frame.height, rowBytes, input.data(), 0, 0};
     fringelux::SimpleWorld out{frame.width, frame.height, rowBytes, output.data(), 0, 0};
     FringeluxUniforms uniforms = options.uniforms;
@@ -213,8 +215,8 @@ int run(const Options& options) {
         std::fprintf(stderr, "fringelux-render: %s\n", error.c_str());
         return 2;
     }
-    std::printf("fringelux-render: %s (%dx%d, %s, %s) -> %s\n", options.input.c_str(), frame.width, frame.height,
-                pixelFormatName(format), engine.adapterName.c_str(), options.output.c_str());
+    std::printf("fringelux-render: %s (%dx%d, %s, %s) -> %s\n", options.input.c_str(), frame.width,
+                frame.height, pixelFormatName(format), engine.adapterName.c_str(), options.output.c_str());
     return 0;
 }
 

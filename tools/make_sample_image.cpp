@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
                 }
             }
             std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                     static_cast<std::size_t>(x)) * 4];
+                                     static_cast<std::size_t>(x)) *
+                                    4];
             p[0] = static_cast<std::uint8_t>(std::lround(sum.r * 255.0));
             p[1] = static_cast<std::uint8_t>(std::lround(sum.g * 255.0));
             p[2] = static_cast<std::uint8_t>(std::lround(sum.b * 255.0));

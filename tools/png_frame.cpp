@@ -96,8 +96,8 @@ bool loadPng(const std::string& path, FloatFrame& frame, std::string& error) {
     const std::size_t values = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     frame.rgba.assign(values, 0.0f);
     if (frame.sixteenBit) {
-        std::unique_ptr<stbi_us, void (*)(void*)> data(stbi_load_16(path.c_str(), &width, &height, &channels, 4),
-                                                       stbi_image_free);
+        std::unique_ptr<stbi_us, void (*)(void*)> data(
+            stbi_load_16(path.c_str(), &width, &height, &channels, 4), stbi_image_free);
         if (!data) {
             error = "cannot decode PNG '" + path + "': " + failureReason();
             return false;
@@ -135,28 +135,44 @@ bool savePng(const std::string& path, const FloatFrame& frame, std::string& erro
 
 std::vector<std::uint8_t> encodeHost(const FloatFrame& frame, PixelFormat format) {
     switch (format) {
-        case PixelFormat::AE_U8_ARGB: return encodeAs<ae::Pix8>(frame, kU8);
-        case PixelFormat::AE_U16_ARGB: return encodeAs<ae::Pix16>(frame, kAeU16);
-        case PixelFormat::AE_HALF_ARGB: return encodeAs<ae::PixHalf>(frame, kHalf);
-        case PixelFormat::AE_F32_ARGB: return encodeAs<ae::Pix32>(frame, kF32);
-        case PixelFormat::DV_U8_RGBA: return encodeAs<dv::Pix8>(frame, kU8);
-        case PixelFormat::DV_U16_RGBA: return encodeAs<dv::Pix16>(frame, kDvU16);
-        case PixelFormat::DV_HALF_RGBA: return encodeAs<dv::PixHalf>(frame, kHalf);
-        case PixelFormat::DV_F32_RGBA: return encodeAs<dv::Pix32>(frame, kF32);
+        case PixelFormat::AE_U8_ARGB:
+            return encodeAs<ae::Pix8>(frame, kU8);
+        case PixelFormat::AE_U16_ARGB:
+            return encodeAs<ae::Pix16>(frame, kAeU16);
+        case PixelFormat::AE_HALF_ARGB:
+            return encodeAs<ae::PixHalf>(frame, kHalf);
+        case PixelFormat::AE_F32_ARGB:
+            return encodeAs<ae::Pix32>(frame, kF32);
+        case PixelFormat::DV_U8_RGBA:
+            return encodeAs<dv::Pix8>(frame, kU8);
+        case PixelFormat::DV_U16_RGBA:
+            return encodeAs<dv::Pix16>(frame, kDvU16);
+        case PixelFormat::DV_HALF_RGBA:
+            return encodeAs<dv::PixHalf>(frame, kHalf);
+        case PixelFormat::DV_F32_RGBA:
+            return encodeAs<dv::Pix32>(frame, kF32);
     }
     return {};
 }
 
 FloatFrame decodeHost(const std::vector<std::uint8_t>& bytes, int width, int height, PixelFormat format) {
     switch (format) {
-        case PixelFormat::AE_U8_ARGB: return decodeAs<ae::Pix8>(bytes, width, height, kFromU8);
-        case PixelFormat::AE_U16_ARGB: return decodeAs<ae::Pix16>(bytes, width, height, kFromAeU16);
-        case PixelFormat::AE_HALF_ARGB: return decodeAs<ae::PixHalf>(bytes, width, height, kFromHalf);
-        case PixelFormat::AE_F32_ARGB: return decodeAs<ae::Pix32>(bytes, width, height, kFromF32);
-        case PixelFormat::DV_U8_RGBA: return decodeAs<dv::Pix8>(bytes, width, height, kFromU8);
-        case PixelFormat::DV_U16_RGBA: return decodeAs<dv::Pix16>(bytes, width, height, kFromDvU16);
-        case PixelFormat::DV_HALF_RGBA: return decodeAs<dv::PixHalf>(bytes, width, height, kFromHalf);
-        case PixelFormat::DV_F32_RGBA: return decodeAs<dv::Pix32>(bytes, width, height, kFromF32);
+        case PixelFormat::AE_U8_ARGB:
+            return decodeAs<ae::Pix8>(bytes, width, height, kFromU8);
+        case PixelFormat::AE_U16_ARGB:
+            return decodeAs<ae::Pix16>(bytes, width, height, kFromAeU16);
+        case PixelFormat::AE_HALF_ARGB:
+            return decodeAs<ae::PixHalf>(bytes, width, height, kFromHalf);
+        case PixelFormat::AE_F32_ARGB:
+            return decodeAs<ae::Pix32>(bytes, width, height, kFromF32);
+        case PixelFormat::DV_U8_RGBA:
+            return decodeAs<dv::Pix8>(bytes, width, height, kFromU8);
+        case PixelFormat::DV_U16_RGBA:
+            return decodeAs<dv::Pix16>(bytes, width, height, kFromDvU16);
+        case PixelFormat::DV_HALF_RGBA:
+            return decodeAs<dv::PixHalf>(bytes, width, height, kFromHalf);
+        case PixelFormat::DV_F32_RGBA:
+            return decodeAs<dv::Pix32>(bytes, width, height, kFromF32);
     }
     return {};
 }

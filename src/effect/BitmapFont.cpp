@@ -49,10 +49,9 @@ constexpr char kFirst = '-';  // the lookup covers '-' (45) .. 'Z' (90)
 
 // Indexed by c - '-'; '/', ';', '<', '=', '?' and '@' have no glyph.
 constexpr const Glyph5x7* kLookup[46] = {
-    &kDash, &kDot,   &kSpace, &k0,     &k1,     &k2,     &k3,     &k4,     &k5,     &k6,     &k7,  &k8,
-    &k9,    &kColon, &kSpace, &kSpace, &kSpace, &kGt,    &kSpace, &kSpace, &kA,     &kB,     &kC,  &kD,
-    &kE,    &kF,     &kG,     &kH,     &kI,     &kJ,     &kK,     &kL,     &kM,     &kN,     &kO,  &kP,
-    &kQ,    &kR,     &kS,     &kT,     &kU,     &kV,     &kW,     &kX,     &kY,     &kZ,
+    &kDash,  &kDot, &kSpace, &k0,     &k1, &k2, &k3, &k4, &k5, &k6, &k7, &k8, &k9, &kColon, &kSpace, &kSpace,
+    &kSpace, &kGt,  &kSpace, &kSpace, &kA, &kB, &kC, &kD, &kE, &kF, &kG, &kH, &kI, &kJ,     &kK,     &kL,
+    &kM,     &kN,   &kO,     &kP,     &kQ, &kR, &kS, &kT, &kU, &kV, &kW, &kX, &kY, &kZ,
 };
 
 }  // namespace

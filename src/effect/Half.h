@@ -72,7 +72,9 @@ inline std::uint32_t halfToFloatBits(std::uint16_t h) {
     return detail::kMantissa[detail::kOffset[top] + (h & 0x3FFu)] + detail::kExponent[top];
 }
 
-inline float halfToFloat(std::uint16_t h) { return std::bit_cast<float>(halfToFloatBits(h)); }
+inline float halfToFloat(std::uint16_t h) {
+    return std::bit_cast<float>(halfToFloatBits(h));
+}
 
 inline std::uint16_t floatToHalf(float value) {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
@@ -85,7 +87,7 @@ inline std::uint16_t floatToHalf(float value) {
     if (magnitude >= 0x477FF000u) {  // 65520 and above, infinity included
         return static_cast<std::uint16_t>(sign | 0x7C00u);
     }
-    if (magnitude < 0x38800000u) {   // below 2^-14: subnormal or zero
+    if (magnitude < 0x38800000u) {       // below 2^-14: subnormal or zero
         if (magnitude <= 0x33000000u) {  // 2^-25 or less
             return sign;
         }

@@ -40,8 +40,13 @@ bool iterateParallelRaw(bool (*fn)(void*, int, int, Src*, Dst*), void* refcon, c
         std::size_t dstRowBytes;
         int width;
     };
-    Job job{fn, refcon, static_cast<const std::uint8_t*>(src), srcRowBytes,
-            static_cast<std::uint8_t*>(dst), dstRowBytes, width};
+    Job job{fn,
+            refcon,
+            static_cast<const std::uint8_t*>(src),
+            srcRowBytes,
+            static_cast<std::uint8_t*>(dst),
+            dstRowBytes,
+            width};
 
     fringelux::detail::forEachRowParallel(
         height,

@@ -18,13 +18,15 @@ inline constexpr const char* kEdgeModeChoices = "Transparency|Mirror Repeat|Clam
 inline up::CustomParam<FringeluxUniforms> aboutEntry() {
     return up::about<FringeluxUniforms>(100, "About", 250, 90);
 }
-inline up::ButtonParam browseEntry() { return up::button(8, "Browse Qov Plugins", "Check out more!"); }
+inline up::ButtonParam browseEntry() {
+    return up::button(8, "Browse Qov Plugins", "Check out more!");
+}
 inline up::IntParam<FringeluxUniforms> samplesEntry() {
     return up::intSlider<FringeluxUniforms>(1, &FringeluxUniforms::samples, "Samples", 1, 64, 16u);
 }
 inline up::FixedParam<FringeluxUniforms> strengthEntry() {
-    return up::fixedSlider<FringeluxUniforms>(2, &FringeluxUniforms::strength, "Strength", 0.0f, 500.0f, 40.0f,
-                                              100.0f, 1, 0);
+    return up::fixedSlider<FringeluxUniforms>(2, &FringeluxUniforms::strength, "Strength", 0.0f, 500.0f,
+                                              40.0f, 100.0f, 1, 0);
 }
 inline up::FixedParam<FringeluxUniforms> separationEntry() {
     return up::fixedSlider<FringeluxUniforms>(10, &FringeluxUniforms::overlap, "Separation", 0.0f, 100.0f,

@@ -49,9 +49,7 @@ struct AeU16Rule {
 };
 struct DvU16Rule {
     static float in(std::uint16_t v) { return static_cast<float>(v) / 65535.0f; }
-    static std::uint16_t out(float x) {
-        return clampTruncate<std::uint16_t>(x * 65535.0f + 0.5f, 65535.0f);
-    }
+    static std::uint16_t out(float x) { return clampTruncate<std::uint16_t>(x * 65535.0f + 0.5f, 65535.0f); }
 };
 struct HalfRule {
     static float in(std::uint16_t v) { return half::halfToFloat(v); }
@@ -62,14 +60,22 @@ struct F32Rule {
     static float out(float x) { return x; }
 };
 
-template <> struct ChannelRule<ae::Pix8> : U8Rule {};
-template <> struct ChannelRule<dv::Pix8> : U8Rule {};
-template <> struct ChannelRule<ae::Pix16> : AeU16Rule {};
-template <> struct ChannelRule<dv::Pix16> : DvU16Rule {};
-template <> struct ChannelRule<ae::PixHalf> : HalfRule {};
-template <> struct ChannelRule<dv::PixHalf> : HalfRule {};
-template <> struct ChannelRule<ae::Pix32> : F32Rule {};
-template <> struct ChannelRule<dv::Pix32> : F32Rule {};
+template <>
+struct ChannelRule<ae::Pix8> : U8Rule {};
+template <>
+struct ChannelRule<dv::Pix8> : U8Rule {};
+template <>
+struct ChannelRule<ae::Pix16> : AeU16Rule {};
+template <>
+struct ChannelRule<dv::Pix16> : DvU16Rule {};
+template <>
+struct ChannelRule<ae::PixHalf> : HalfRule {};
+template <>
+struct ChannelRule<dv::PixHalf> : HalfRule {};
+template <>
+struct ChannelRule<ae::Pix32> : F32Rule {};
+template <>
+struct ChannelRule<dv::Pix32> : F32Rule {};
 
 template <class Pixel>
 inline Rgba toFloats(const Pixel& p) {

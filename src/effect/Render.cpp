@@ -30,9 +30,12 @@ constexpr std::uint64_t kUndefinedU64 = 0xFFFFFFFFFFFFFFFFull;
 
 WGPUAddressMode addressModeFor(std::uint32_t edgeMode) {
     switch (edgeMode) {
-        case 1: return WGPUAddressMode_MirrorRepeat;
-        case 3: return WGPUAddressMode_Repeat;
-        default: return WGPUAddressMode_ClampToEdge;  // Transparency tests its own bounds
+        case 1:
+            return WGPUAddressMode_MirrorRepeat;
+        case 3:
+            return WGPUAddressMode_Repeat;
+        default:
+            return WGPUAddressMode_ClampToEdge;  // Transparency tests its own bounds
     }
 }
 
@@ -47,7 +50,8 @@ int renderChecked(qv::gpu::Engine& engine, SimpleWorld* in, SimpleWorld* out, Pi
     const int h = in->height;
     logger::log(logger::lvl::info) << "[Fringelux] Render " << w << "x" << h << " -> " << out->width << "x"
                                    << out->height << " offset=(" << in->originX << "," << in->originY << ")"
-                                   << " fmt=" << pixelFormatName(format) << " edgeMode=" << uniforms->border_type;
+                                   << " fmt=" << pixelFormatName(format)
+                                   << " edgeMode=" << uniforms->border_type;
 
     uniforms->resolution = {static_cast<float>(w), static_cast<float>(h)};
     uniforms->pix_size = {1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h)};
@@ -58,24 +62,26 @@ int renderChecked(qv::gpu::Engine& engine, SimpleWorld* in, SimpleWorld* out, Pi
     const std::int64_t paddedRow = (static_cast<std::int64_t>(w) * 8 + 255) & ~static_cast<std::int64_t>(255);
     const std::int64_t readbackBytes = paddedRow * static_cast<std::int64_t>(h);
     logger::log(logger::lvl::info) << "[Fringelux] WebGPU limits: maxTextureDimension2D=" << maxDimension
-                                   << " maxBufferSize=" << maxBuffer << " requestedReadbackBytes=" << readbackBytes;
+                                   << " maxBufferSize=" << maxBuffer
+                                   << " requestedReadbackBytes=" << readbackBytes;
 
     if (maxDimension != kUndefinedU32 &&
         (static_cast<std::uint32_t>(w) > maxDimension || static_cast<std::uint32_t>(h) > maxDimension)) {
-        engine.setRenderWarning("Unsupported frame size for current WebGPU device: " + std::to_string(w) + "x" +
-                                std::to_string(h) + " (device maxTextureDimension2D=" +
-                                std::to_string(maxDimension) + ")");
-        logger::log(logger::lvl::err) << "[Fringelux] Render skipped: texture exceeds WebGPU limit "
-                                      << "(requested=" << w << "x" << h << ", maxTextureDimension2D=" << maxDimension
-                                      << ")";
+        engine.setRenderWarning("Unsupported frame size for current WebGPU device: " + std::to_string(w) +
+                                "x" + std::to_string(h) +
+                                " (device maxTextureDimension2D=" + std::to_string(maxDimension) + ")");
+        logger::log(logger::lvl::err)
+            << "[Fringelux] Render skipped: texture exceeds WebGPU limit "
+            << "(requested=" << w << "x" << h << ", maxTextureDimension2D=" << maxDimension << ")";
         return 1;
     }
     if (maxBuffer != kUndefinedU64 && static_cast<std::uint64_t>(readbackBytes) > maxBuffer) {
-        engine.setRenderWarning("Unsupported frame readback size for current WebGPU device: " +
-                                std::to_string(readbackBytes) + " bytes (device maxBufferSize=" +
-                                std::to_string(maxBuffer) + ")");
-        logger::log(logger::lvl::err) << "[Fringelux] Render skipped: readback buffer exceeds WebGPU limit "
-                                      << "(requested=" << readbackBytes << ", maxBufferSize=" << maxBuffer << ")";
+        engine.setRenderWarning(
+            "Unsupported frame readback size for current WebGPU device: " + std::to_string(readbackBytes) +
+            " bytes (device maxBufferSize=" + std::to_string(maxBuffer) + ")");
+        logger::log(logger::lvl::err)
+            << "[Fringelux] Render skipped: readback buffer exceeds WebGPU limit "
+            << "(requested=" << readbackBytes << ", maxBufferSize=" << maxBuffer << ")";
         return 1;
     }
 
@@ -92,8 +98,10 @@ int renderChecked(qv::gpu::Engine& engine, SimpleWorld* in, SimpleWorld* out, Pi
     inputTexture.uploadInternal<qv::dv::PixHalf>(reinterpret_cast<const qv::dv::PixHalf*>(upload.data()),
                                                  inputTexture.width, inputTexture.height, 1, 8);
 
-    qv::gpu::UniformBuffer<FringeluxUniforms> uniformBuffer = session.createUniformBuffer<FringeluxUniforms>(uniforms);
-    qv::gpu::Sampler sampler = session.createSampler(WGPUFilterMode_Linear, addressModeFor(uniforms->border_type));
+    qv::gpu::UniformBuffer<FringeluxUniforms> uniformBuffer =
+        session.createUniformBuffer<FringeluxUniforms>(uniforms);
+    qv::gpu::Sampler sampler =
+        session.createSampler(WGPUFilterMode_Linear, addressModeFor(uniforms->border_type));
     qv::gpu::Texture outputTexture = session.createTexture(w, h, WGPUTextureFormat_RGBA16Float);
 
     qv::gpu::RenderPipelineBuilder builder = engine.createPipelineBuilder();
@@ -143,7 +151,8 @@ int renderChecked(qv::gpu::Engine& engine, SimpleWorld* in, SimpleWorld* out, Pi
     }
     if (convertFromGPU(overlap.data(), target, widenRowBytes(out->rowBytes), static_cast<int>(cw),
                        static_cast<int>(ch), format)) {
-        logger::log(logger::lvl::err) << "[Fringelux] Failed to convert GPU readback to output format (offset)";
+        logger::log(logger::lvl::err)
+            << "[Fringelux] Failed to convert GPU readback to output format (offset)";
         return 1;
     }
     engine.clearRenderWarning();

@@ -178,8 +178,8 @@ void drawGlyph5x7Typed(PF_LayerDef* world, int x, int y, int scale, char c, cons
 }
 
 template <class T>
-void drawWarningTextTyped(PF_LayerDef* world, const WarningPlateRect& plate, const std::vector<std::string>& lines,
-                          const T& textColour, const T& shadowColour) {
+void drawWarningTextTyped(PF_LayerDef* world, const WarningPlateRect& plate,
+                          const std::vector<std::string>& lines, const T& textColour, const T& shadowColour) {
     if (plate.w <= 0 || plate.h <= 0) {
         return;
     }
@@ -220,19 +220,29 @@ void applyWarningOverlay(PF_LayerDef* world, int pixelFormat, const std::vector<
     }
     const WarningPlateRect plate = warningPlateRect(world->width, world->height);
     switch (pixelFormat) {
-        case PF_PixelFormat_ARGB32: overlayTyped<ae::Pix8>(world, plate, lines); break;
-        case PF_PixelFormat_ARGB64: overlayTyped<ae::Pix16>(world, plate, lines); break;
-        case PF_PixelFormat_ARGB128: overlayTyped<ae::Pix32>(world, plate, lines); break;
-        default: break;
+        case PF_PixelFormat_ARGB32:
+            overlayTyped<ae::Pix8>(world, plate, lines);
+            break;
+        case PF_PixelFormat_ARGB64:
+            overlayTyped<ae::Pix16>(world, plate, lines);
+            break;
+        case PF_PixelFormat_ARGB128:
+            overlayTyped<ae::Pix32>(world, plate, lines);
+            break;
+        default:
+            break;
     }
 }
 
-template void drawWarningTextTyped<ae::Pix8>(PF_LayerDef*, const WarningPlateRect&, const std::vector<std::string>&,
-                                             const ae::Pix8&, const ae::Pix8&);
+template void drawWarningTextTyped<ae::Pix8>(PF_LayerDef*, const WarningPlateRect&,
+                                             const std::vector<std::string>&, const ae::Pix8&,
+                                             const ae::Pix8&);
 template void drawWarningTextTyped<ae::Pix16>(PF_LayerDef*, const WarningPlateRect&,
-                                              const std::vector<std::string>&, const ae::Pix16&, const ae::Pix16&);
+                                              const std::vector<std::string>&, const ae::Pix16&,
+                                              const ae::Pix16&);
 template void drawWarningTextTyped<ae::Pix32>(PF_LayerDef*, const WarningPlateRect&,
-                                              const std::vector<std::string>&, const ae::Pix32&, const ae::Pix32&);
+                                              const std::vector<std::string>&, const ae::Pix32&,
+                                              const ae::Pix32&);
 template void drawGlyph5x7Typed<ae::Pix8>(PF_LayerDef*, int, int, int, char, const ae::Pix8&);
 template void drawGlyph5x7Typed<ae::Pix16>(PF_LayerDef*, int, int, int, char, const ae::Pix16&);
 template void drawGlyph5x7Typed<ae::Pix32>(PF_LayerDef*, int, int, int, char, const ae::Pix32&);

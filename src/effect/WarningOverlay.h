@@ -33,8 +33,8 @@ WarningPlateRect warningPlateRect(int width, int height);
 std::string normalizeBitmapText(const std::string& text);
 
 template <class T>
-void drawWarningTextTyped(PF_LayerDef* world, const WarningPlateRect& plate, const std::vector<std::string>& lines,
-                          const T& textColour, const T& shadowColour);
+void drawWarningTextTyped(PF_LayerDef* world, const WarningPlateRect& plate,
+                          const std::vector<std::string>& lines, const T& textColour, const T& shadowColour);
 
 template <class T>
 void drawGlyph5x7Typed(PF_LayerDef* world, int x, int y, int scale, char c, const T& colour);

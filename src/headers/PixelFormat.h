@@ -21,8 +21,8 @@ enum class PixelFormat : std::uint8_t {
 
 // Name of a layout as the render log line prints it ("Unknown" above 7).
 constexpr const char* pixelFormatName(PixelFormat format) {
-    constexpr const char* kNames[] = {"AE_U8_ARGB",   "AE_U16_ARGB",  "AE_HALF_ARGB", "AE_F32_ARGB",
-                                      "DV_U8_RGBA",   "DV_U16_RGBA",  "DV_HALF_RGBA", "DV_F32_RGBA"};
+    constexpr const char* kNames[] = {"AE_U8_ARGB", "AE_U16_ARGB", "AE_HALF_ARGB", "AE_F32_ARGB",
+                                      "DV_U8_RGBA", "DV_U16_RGBA", "DV_HALF_RGBA", "DV_F32_RGBA"};
     const auto index = static_cast<std::size_t>(format);
     return index < 8 ? kNames[index] : "Unknown";
 }

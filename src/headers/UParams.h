@@ -85,7 +85,7 @@ struct Param<void, SpecButton, H<tagButton>, void> {
 
 template <class T, class V>
 struct Param<T, SpecInt, H<tagInt>, V> {
-    V T::* member;
+    V T::*member;
     const char* name;
     std::int32_t validMin, validMax, sliderMin, sliderMax;
     V defaultValue;
@@ -96,7 +96,7 @@ struct Param<T, SpecInt, H<tagInt>, V> {
 
 template <class T>
 struct Param<T, SpecFixed, H<tagFixed>, float> {
-    float T::* member;
+    float T::*member;
     const char* name;
     float validMin, validMax, sliderMin, sliderMax, defaultValue, divisor;
     std::int32_t precision;
@@ -108,7 +108,7 @@ struct Param<T, SpecFixed, H<tagFixed>, float> {
 
 template <class T>
 struct Param<T, SpecFloat, H<tagFloat>, float> {
-    float T::* member;
+    float T::*member;
     const char* name;
     float validMin, validMax, sliderMin, sliderMax, defaultValue;
     std::int32_t precision;
@@ -120,9 +120,9 @@ struct Param<T, SpecFloat, H<tagFloat>, float> {
 
 template <class T, class V>
 struct Param<T, SpecPopup, H<tagPopup>, V> {
-    V T::* member;
+    V T::*member;
     const char* name;
-    const char* choices;  // labels joined by '|'
+    const char* choices;        // labels joined by '|'
     std::int32_t defaultValue;  // 0-based index of the default choice
     unsigned id;
     std::string uniqueName;
@@ -168,25 +168,28 @@ inline ButtonParam button(unsigned id, const char* name, const char* label) {
 }
 
 template <class T, class V = unsigned>
-IntParam<T, V> intSlider(unsigned id, V T::* member, const char* name, int min, int max, V defaultValue) {
+IntParam<T, V> intSlider(unsigned id, V T::*member, const char* name, int min, int max, V defaultValue) {
     return {member, name, min, max, min, max, defaultValue, id, genUniqueName(id, name), {}};
 }
 
 template <class T>
-FixedParam<T> fixedSlider(unsigned id, float T::* member, const char* name, float min, float max,
+FixedParam<T> fixedSlider(unsigned id, float T::*member, const char* name, float min, float max,
                           float defaultValue, float divisor, int precision, short flags) {
-    return {member, name, min, max, min, max, defaultValue, divisor, precision, flags,
-            id, genUniqueName(id, name), {}};
+    return {member,    name,  min,          max,
+            min,       max,   defaultValue, divisor,
+            precision, flags, id,           genUniqueName(id, name),
+            {}};
 }
 
 template <class T>
-FloatParam<T> floatSlider(unsigned id, float T::* member, const char* name, float min, float max,
+FloatParam<T> floatSlider(unsigned id, float T::*member, const char* name, float min, float max,
                           float defaultValue, int precision, short flags) {
-    return {member, name, min, max, min, max, defaultValue, precision, flags, id, genUniqueName(id, name), {}};
+    return {member, name, min, max, min, max, defaultValue, precision, flags, id, genUniqueName(id, name),
+            {}};
 }
 
 template <class T, class V = unsigned>
-PopupParam<T, V> popup(unsigned id, V T::* member, const char* name, const char* choices, int defaultValue) {
+PopupParam<T, V> popup(unsigned id, V T::*member, const char* name, const char* choices, int defaultValue) {
     return {member, name, choices, defaultValue, id, genUniqueName(id, name), {}};
 }
 
@@ -224,7 +227,7 @@ void buildOne(Builder& b, PopupParam<T, V>& p) {
 
 template <class T, class... Params>
 class Set {
-public:
+  public:
     explicit Set(Params... params) : entries_(std::move(params)...) {}
 
     template <class Builder>
@@ -253,7 +256,7 @@ public:
     std::tuple<Params...>& entries() { return entries_; }
     const std::tuple<Params...>& entries() const { return entries_; }
 
-private:
+  private:
     std::tuple<Params...> entries_;
 };
 

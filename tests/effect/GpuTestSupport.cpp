@@ -33,7 +33,9 @@ Frame smoothFrame(int width, int height, bool opaque) {
 }
 
 HostImage::HostImage(PixelFormat pixelFormat, int w, int h, std::size_t padding)
-    : format(pixelFormat), width(w), height(h),
+    : format(pixelFormat),
+      width(w),
+      height(h),
       rowBytes(static_cast<std::size_t>(w) * pixelFormatBytes(pixelFormat) + padding),
       bytes(rowBytes * static_cast<std::size_t>(h), 0xEE) {
     for (int y = 0; y < h; ++y) {
@@ -139,8 +141,8 @@ bool HostImage::paddingIntact() const {
 Frame asUploaded(const Frame& frame, PixelFormat format) {
     HostImage image = HostImage::from(frame, format);
     std::vector<dv::PixHalf> gpu(frame.pixels.size());
-    EXPECT_FALSE(fringelux::convertToGPU(image.bytes.data(), image.rowBytes, gpu.data(), frame.width, frame.height,
-                                         format));
+    EXPECT_FALSE(fringelux::convertToGPU(image.bytes.data(), image.rowBytes, gpu.data(), frame.width,
+                                         frame.height, format));
     Frame f{frame.width, frame.height, std::vector<Rgba>(gpu.size())};
     using fringelux::half::halfToFloat;
     for (std::size_t i = 0; i < gpu.size(); ++i) {
@@ -162,8 +164,8 @@ Difference largestDifference(const Frame& a, const Frame& b) {
         for (int x = 0; x < a.width; ++x) {
             const Rgba& p = a.at(x, y);
             const Rgba& q = b.at(x, y);
-            for (const double diff : {std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b),
-                                      std::abs(p.a - q.a)}) {
+            for (const double diff :
+                 {std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)}) {
                 if (!(diff <= d.value)) {
                     d = {diff, x, y};
                 }
@@ -173,7 +175,9 @@ Difference largestDifference(const Frame& a, const Frame& b) {
     return d;
 }
 
-std::string logText() { return testsupport::readFile(logger::detail::log_path()); }
+std::string logText() {
+    return testsupport::readFile(logger::detail::log_path());
+}
 
 bool hasLogLine(const std::string& level, const std::string& message) {
     const std::string text = logText();

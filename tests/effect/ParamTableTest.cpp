@@ -45,8 +45,8 @@ struct RecordingBuilder {
         calls.push_back("button " + std::to_string(id) + " " + uniqueName + " " + name + " / " + label);
         return next++;
     }
-    int intSlider(unsigned id, std::string uniqueName, const char* name, int validMin, int validMax, int sliderMin,
-                  int sliderMax, unsigned defaultValue) {
+    int intSlider(unsigned id, std::string uniqueName, const char* name, int validMin, int validMax,
+                  int sliderMin, int sliderMax, unsigned defaultValue) {
         calls.push_back("int " + std::to_string(id) + " " + uniqueName + " " + name + " " +
                         std::to_string(validMin) + ".." + std::to_string(validMax) + " " +
                         std::to_string(sliderMin) + ".." + std::to_string(sliderMax) + " " +
@@ -55,21 +55,21 @@ struct RecordingBuilder {
     }
     int fixedSlider(unsigned id, std::string uniqueName, const char* name, float validMin, float validMax,
                     float sliderMin, float sliderMax, float defaultValue, float divisor, int precision) {
-        calls.push_back("fixed " + std::to_string(id) + " " + uniqueName + " " + name + " " + num(validMin) + ".." +
-                        num(validMax) + " " + num(sliderMin) + ".." + num(sliderMax) + " " + num(defaultValue) +
-                        " /" + num(divisor) + " p" + std::to_string(precision));
+        calls.push_back("fixed " + std::to_string(id) + " " + uniqueName + " " + name + " " + num(validMin) +
+                        ".." + num(validMax) + " " + num(sliderMin) + ".." + num(sliderMax) + " " +
+                        num(defaultValue) + " /" + num(divisor) + " p" + std::to_string(precision));
         return next++;
     }
     int floatSlider(unsigned id, std::string uniqueName, const char* name, float validMin, float validMax,
                     float sliderMin, float sliderMax, float defaultValue, int precision, short flags) {
-        calls.push_back("float " + std::to_string(id) + " " + uniqueName + " " + name + " " + num(validMin) + ".." +
-                        num(validMax) + " " + num(sliderMin) + ".." + num(sliderMax) + " " + num(defaultValue) +
-                        " p" + std::to_string(precision) + " f" + std::to_string(flags));
+        calls.push_back("float " + std::to_string(id) + " " + uniqueName + " " + name + " " + num(validMin) +
+                        ".." + num(validMax) + " " + num(sliderMin) + ".." + num(sliderMax) + " " +
+                        num(defaultValue) + " p" + std::to_string(precision) + " f" + std::to_string(flags));
         return next++;
     }
     int popup(unsigned id, std::string uniqueName, const char* name, const char* choices, int defaultValue) {
-        calls.push_back("popup " + std::to_string(id) + " " + uniqueName + " " + name + " [" + choices + "] " +
-                        std::to_string(defaultValue));
+        calls.push_back("popup " + std::to_string(id) + " " + uniqueName + " " + name + " [" + choices +
+                        "] " + std::to_string(defaultValue));
         return next++;
     }
 

@@ -149,7 +149,8 @@ TEST(PixelConversion, AfterEffectsSixteenBitKeepsElevenSignificantBits) {
         std::uint16_t in, out;
     };
     for (const Case c : {Case{2049, 2048}, Case{2051, 2052}, Case{32767, 32768}, Case{32768, 32768}}) {
-        const auto result = roundTrip(std::vector<ae::Pix16>{{c.in, c.in, c.in, c.in}}, PixelFormat::AE_U16_ARGB);
+        const auto result =
+            roundTrip(std::vector<ae::Pix16>{{c.in, c.in, c.in, c.in}}, PixelFormat::AE_U16_ARGB);
         EXPECT_EQ(result[0].green, c.out) << c.in;
         EXPECT_EQ(result[0].alpha, c.out) << c.in;
     }
@@ -160,7 +161,8 @@ TEST(PixelConversion, OpenFxSixteenBitLosesPrecision) {
         std::uint16_t in, out;
     };
     for (const Case c : {Case{12345, 12344}, Case{65534, 65535}, Case{65535, 65535}, Case{0, 0}}) {
-        const auto result = roundTrip(std::vector<dv::Pix16>{{c.in, c.in, c.in, c.in}}, PixelFormat::DV_U16_RGBA);
+        const auto result =
+            roundTrip(std::vector<dv::Pix16>{{c.in, c.in, c.in, c.in}}, PixelFormat::DV_U16_RGBA);
         EXPECT_EQ(result[0].red, c.out) << c.in;
         EXPECT_EQ(result[0].alpha, c.out) << c.in;
     }
@@ -243,10 +245,14 @@ TEST(PixelConversion, RefusedCallsLeaveTheDestinationUntouched) {
         bool nullSrc, nullDst;
     };
     const Case cases[] = {
-        {"format 8", kWidth, 1, 8, 0, false, false},    {"format 255", kWidth, 1, 255, 0, false, false},
-        {"width 0", 0, 1, 0, 0, false, false},          {"width -1", -1, 1, 4, 0, false, false},
-        {"height 0", kWidth, 0, 3, 0, false, false},    {"row bytes one short", kWidth, 1, 7, 1, false, false},
-        {"row bytes short u8", kWidth, 1, 0, 1, false, false}, {"null source", kWidth, 1, 1, 0, true, false},
+        {"format 8", kWidth, 1, 8, 0, false, false},
+        {"format 255", kWidth, 1, 255, 0, false, false},
+        {"width 0", 0, 1, 0, 0, false, false},
+        {"width -1", -1, 1, 4, 0, false, false},
+        {"height 0", kWidth, 0, 3, 0, false, false},
+        {"row bytes one short", kWidth, 1, 7, 1, false, false},
+        {"row bytes short u8", kWidth, 1, 0, 1, false, false},
+        {"null source", kWidth, 1, 1, 0, true, false},
         {"null destination", kWidth, 1, 5, 0, false, true},
     };
     for (const auto& c : cases) {
@@ -256,15 +262,15 @@ TEST(PixelConversion, RefusedCallsLeaveTheDestinationUntouched) {
 
         std::vector<dv::PixHalf> gpu(kWidth, dv::PixHalf{0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA});
         const auto gpuBefore = gpu;
-        EXPECT_TRUE(convertToGPU(c.nullSrc ? nullptr : host.data(), rowBytes, c.nullDst ? nullptr : gpu.data(),
-                                 c.width, c.height, format))
+        EXPECT_TRUE(convertToGPU(c.nullSrc ? nullptr : host.data(), rowBytes,
+                                 c.nullDst ? nullptr : gpu.data(), c.width, c.height, format))
             << c.what;
         EXPECT_EQ(0, std::memcmp(gpu.data(), gpuBefore.data(), gpu.size() * sizeof(dv::PixHalf))) << c.what;
 
         std::vector<std::uint8_t> out(kWidth * 16, 0xCC);
         const auto outBefore = out;
-        EXPECT_TRUE(convertFromGPU(c.nullSrc ? nullptr : gpuSrc.data(), c.nullDst ? nullptr : out.data(), rowBytes,
-                                   c.width, c.height, format))
+        EXPECT_TRUE(convertFromGPU(c.nullSrc ? nullptr : gpuSrc.data(), c.nullDst ? nullptr : out.data(),
+                                   rowBytes, c.width, c.height, format))
             << c.what;
         EXPECT_EQ(out, outBefore) << c.what;
     }

@@ -18,7 +18,7 @@ using fringelux::Render;
 using fringelux::SimpleWorld;
 
 class RenderTest : public GpuTest {
-protected:
+  protected:
     // Tests lower the device limits; they get them back afterwards.
     void SetUp() override {
         GpuTest::SetUp();
@@ -33,7 +33,8 @@ protected:
 
     // Renders a w x h float frame with the defaults into an output of the same size.
     int renderSize(int w, int h, FringeluxUniforms* u = nullptr) {
-        HostImage input = HostImage::from(smoothFrame(std::max(w, 1), std::max(h, 1)), PixelFormat::DV_U8_RGBA);
+        HostImage input =
+            HostImage::from(smoothFrame(std::max(w, 1), std::max(h, 1)), PixelFormat::DV_U8_RGBA);
         HostImage output(PixelFormat::DV_U8_RGBA, std::max(w, 1), std::max(h, 1));
         SimpleWorld in = input.world();
         SimpleWorld out = output.world();
@@ -45,11 +46,13 @@ protected:
         return Render(&in, &out, PixelFormat::DV_U8_RGBA, u != nullptr ? u : &defaults);
     }
 
-private:
+  private:
     wgpu::SupportedLimits savedLimits_;
 };
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 TEST_F(RenderTest, LogsTheFrameAndTheLimits) {
     HostImage input = HostImage::from(smoothFrame(4, 3), PixelFormat::AE_F32_ARGB);
@@ -57,11 +60,12 @@ TEST_F(RenderTest, LogsTheFrameAndTheLimits) {
     FringeluxUniforms u = fringelux::params::defaultUniforms();
     ASSERT_EQ(renderImage(input, output, u), 0);
     const std::string log = logText();
-    EXPECT_TRUE(hasLogLine("info", "[Fringelux] Render 4x3 -> 4x3 offset=(0,0) fmt=AE_F32_ARGB edgeMode=1")) << log;
-    EXPECT_TRUE(hasLogLine("info", "[Fringelux] WebGPU limits: maxTextureDimension2D=" +
-                                  std::to_string(engine().deviceLimits.maxTextureDimension2D) +
-                                  " maxBufferSize=" + std::to_string(engine().deviceLimits.maxBufferSize) +
-                                  " requestedReadbackBytes=768"))
+    EXPECT_TRUE(hasLogLine("info", "[Fringelux] Render 4x3 -> 4x3 offset=(0,0) fmt=AE_F32_ARGB edgeMode=1"))
+        << log;
+    EXPECT_TRUE(hasLogLine(
+        "info", "[Fringelux] WebGPU limits: maxTextureDimension2D=" +
+                    std::to_string(engine().deviceLimits.maxTextureDimension2D) + " maxBufferSize=" +
+                    std::to_string(engine().deviceLimits.maxBufferSize) + " requestedReadbackBytes=768"))
         << log;
 }
 
@@ -89,9 +93,10 @@ TEST_F(RenderTest, FrameAtTheTextureLimitRendersOneWiderIsRefused) {
     EXPECT_EQ(output.bytes, before);
     const std::string size = std::to_string(w + 1) + "x1";
     EXPECT_EQ(engine().getRenderWarning(), "Unsupported frame size for current WebGPU device: " + size +
-                                               " (device maxTextureDimension2D=" + std::to_string(limit) + ")");
-    EXPECT_TRUE(hasLogLine("err", "[Fringelux] Render skipped: texture exceeds WebGPU limit (requested=" + size +
-                                        ", maxTextureDimension2D=" + std::to_string(limit) + ")"));
+                                               " (device maxTextureDimension2D=" + std::to_string(limit) +
+                                               ")");
+    EXPECT_TRUE(hasLogLine("err", "[Fringelux] Render skipped: texture exceeds WebGPU limit (requested=" +
+                                      size + ", maxTextureDimension2D=" + std::to_string(limit) + ")"));
 }
 
 TEST_F(RenderTest, TallFramesAreCheckedToo) {
@@ -106,10 +111,12 @@ TEST_F(RenderTest, ReadbackLimitRefusesTheFrame) {
     // 40 pixels of 8 bytes pad to 512-byte rows: 4 rows need 2048 bytes.
     engine().deviceLimits.maxBufferSize = 2047;
     EXPECT_EQ(renderSize(40, 4), 1);
-    EXPECT_EQ(engine().getRenderWarning(),
-              "Unsupported frame readback size for current WebGPU device: 2048 bytes (device maxBufferSize=2047)");
-    EXPECT_TRUE(hasLogLine("err", "[Fringelux] Render skipped: readback buffer exceeds WebGPU limit "
-                                    "(requested=2048, maxBufferSize=2047)"));
+    EXPECT_EQ(
+        engine().getRenderWarning(),
+        "Unsupported frame readback size for current WebGPU device: 2048 bytes (device maxBufferSize=2047)");
+    EXPECT_TRUE(hasLogLine("err",
+                           "[Fringelux] Render skipped: readback buffer exceeds WebGPU limit "
+                           "(requested=2048, maxBufferSize=2047)"));
     engine().deviceLimits.maxBufferSize = 2048;
     EXPECT_EQ(renderSize(40, 4), 0);
     EXPECT_EQ(engine().getRenderWarning(), "");
@@ -119,8 +126,9 @@ TEST_F(RenderTest, UndefinedLimitsSkipBothChecks) {
     engine().deviceLimits.maxTextureDimension2D = 0xFFFFFFFFu;
     engine().deviceLimits.maxBufferSize = 0xFFFFFFFFFFFFFFFFull;
     EXPECT_EQ(renderSize(9, 5), 0);
-    EXPECT_TRUE(contains(logText(), "maxTextureDimension2D=4294967295 maxBufferSize=18446744073709551615 "
-                                    "requestedReadbackBytes=1280"));
+    EXPECT_TRUE(contains(logText(),
+                         "maxTextureDimension2D=4294967295 maxBufferSize=18446744073709551615 "
+                         "requestedReadbackBytes=1280"));
 }
 
 TEST_F(RenderTest, OnePixelWideFrameCountsAFullRowOf256Bytes) {
@@ -197,7 +205,8 @@ TEST_F(RenderTest, PlacedInputWritesOnlyTheOverlap) {
             const std::uint8_t* got = output.bytes.data() + static_cast<std::size_t>(y) * output.rowBytes +
                                       static_cast<std::size_t>(x) * 8;
             if (x <= 6 && y >= 2) {
-                const std::uint8_t* want = direct.bytes.data() + static_cast<std::size_t>(y - 2) * direct.rowBytes +
+                const std::uint8_t* want = direct.bytes.data() +
+                                           static_cast<std::size_t>(y - 2) * direct.rowBytes +
                                            static_cast<std::size_t>(x + 3) * 8;
                 EXPECT_EQ(0, std::memcmp(got, want, 8)) << x << "," << y;
             } else {
@@ -214,7 +223,8 @@ TEST_F(RenderTest, InputEntirelyOutsideWritesNothingAndKeepsTheWarning) {
     HostImage input = HostImage::from(smoothFrame(6, 6), PixelFormat::DV_F32_RGBA);
     HostImage output(PixelFormat::DV_F32_RGBA, 6, 6);
     const auto before = output.bytes;
-    for (const auto& origin : {std::pair{6, 0}, std::pair{0, -6}, std::pair{-100, 3}, std::pair{2147483647, 0}}) {
+    for (const auto& origin :
+         {std::pair{6, 0}, std::pair{0, -6}, std::pair{-100, 3}, std::pair{2147483647, 0}}) {
         SimpleWorld in = input.world(origin.first, origin.second);
         SimpleWorld out = output.world();
         FringeluxUniforms u = fringelux::params::defaultUniforms();
@@ -273,10 +283,12 @@ TEST_F(RenderTest, AllEightFormatsRenderEndToEnd) {
         const auto format = static_cast<PixelFormat>(f);
         HostImage input = HostImage::from(frame, format);
         HostImage output(format, 16, 10);
-        ASSERT_EQ(renderImage(input, output, fringelux::params::defaultUniforms()), 0) << pixelFormatName(format);
+        ASSERT_EQ(renderImage(input, output, fringelux::params::defaultUniforms()), 0)
+            << pixelFormatName(format);
         EXPECT_TRUE(output.paddingIntact());
         // Input and output quantisation of the integer formats: well below 2 / 255.
-        EXPECT_LE(largestDifference(output.toFrame(), expected).value, 2.0 / 255.0) << pixelFormatName(format);
+        EXPECT_LE(largestDifference(output.toFrame(), expected).value, 2.0 / 255.0)
+            << pixelFormatName(format);
     }
 }
 

@@ -43,7 +43,9 @@ ToolRun runTool(const std::string& arguments, const std::string& environment = "
     return run;
 }
 
-std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const std::filesystem::path& p) {
+    return "'" + p.string() + "'";
+}
 
 // A minimal PNG writer (stored deflate blocks) for 16-bit and grey test files.
 void appendU32(std::string& out, std::uint32_t v) {
@@ -123,10 +125,11 @@ std::string pngFile(int width, int height, int bitDepth, int colourType, int cha
 
 TEST(RenderTool, RendersTheSampleInEveryFormat) {
     testsupport::TempDir dir;
-    for (const char* format : {"AE_U8_ARGB", "AE_U16_ARGB", "AE_HALF_ARGB", "AE_F32_ARGB", "4", "5", "6", "7"}) {
+    for (const char* format :
+         {"AE_U8_ARGB", "AE_U16_ARGB", "AE_HALF_ARGB", "AE_F32_ARGB", "4", "5", "6", "7"}) {
         const auto out = dir.path() / (std::string(format) + ".png");
-        const ToolRun run = runTool(std::string("--format ") + format + " " + quoted(FRINGELUX_SAMPLE_IMAGE) + " " +
-                                quoted(out));
+        const ToolRun run = runTool(std::string("--format ") + format + " " + quoted(FRINGELUX_SAMPLE_IMAGE) +
+                                    " " + quoted(out));
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_GT(std::filesystem::file_size(out), 1000u) << format;
     }
@@ -164,7 +167,8 @@ TEST(RenderTool, BadArgumentsAndFilesGiveAMessageAndExitStatusTwo) {
         {"--samples 0 " + sample + " " + quoted(out), "--samples must be between 1 and 64"},
         {"--samples 2.5 " + sample + " " + quoted(out), "--samples must be a whole number"},
         {"--power abc " + sample + " " + quoted(out), "--power needs a number"},
-        {"--direction sideways " + sample + " " + quoted(out), "--direction must be one of Both, Inward, Outward"},
+        {"--direction sideways " + sample + " " + quoted(out),
+         "--direction must be one of Both, Inward, Outward"},
         {"--edge-mode 9 " + sample + " " + quoted(out), "--edge-mode must be one of"},
         {"--format 8 " + sample + " " + quoted(out), "--format must be 0..7"},
         {"--colour red " + sample + " " + quoted(out), "unknown option --colour"},

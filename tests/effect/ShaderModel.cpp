@@ -103,7 +103,8 @@ Frame modelChromatic(const Frame& input, const FringeluxUniforms& u) {
 double largestNeighbourStep(const Frame& frame) {
     double step = 0.0;
     const auto compare = [&step](const Rgba& a, const Rgba& b) {
-        step = std::max({step, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+        step = std::max(
+            {step, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
     };
     for (int y = 0; y < frame.height; ++y) {
         for (int x = 0; x < frame.width; ++x) {

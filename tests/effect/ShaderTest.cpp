@@ -76,7 +76,8 @@ TEST_F(ShaderTest, BothDirectionsWithoutSeparationKeepChannelsAligned) {
         ASSERT_EQ(p.r, p.g);
         ASSERT_EQ(p.g, p.b);
     }
-    EXPECT_GT(largestDifference(out, asUploaded(frame, PixelFormat::DV_F32_RGBA)).value, 0.01) << "still blurred";
+    EXPECT_GT(largestDifference(out, asUploaded(frame, PixelFormat::DV_F32_RGBA)).value, 0.01)
+        << "still blurred";
 }
 
 TEST_F(ShaderTest, TransparencyDarkensAndLowersAlphaAtTheEdges) {
@@ -138,7 +139,8 @@ TEST_F(ShaderTest, WholeFramesMatchTheCpuModel) {
     };
     const Frame frame = smoothFrame(37, 23);
     const Frame uploaded = asUploaded(frame, PixelFormat::DV_F32_RGBA);
-    const double tolerance = 2.0 * (std::ldexp(1.0, -11) + std::ldexp(1.0, -8) * largestNeighbourStep(uploaded));
+    const double tolerance =
+        2.0 * (std::ldexp(1.0, -11) + std::ldexp(1.0, -8) * largestNeighbourStep(uploaded));
     for (const auto& c : cases) {
         const Frame gpu = renderFloat(frame, c.u);
         const Frame model = modelChromatic(uploaded, c.u);
