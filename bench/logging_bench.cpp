@@ -10,17 +10,28 @@
 
 namespace {
 
-void pointLogsAtTemporaryFolder() {
-    static const bool done = [] {
+// Removes the benchmark's log folder when the program ends.
+struct TemporaryLogFolder {
+    std::string path;
+    TemporaryLogFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "fringelux-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) {
-            ::setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+            path = pattern;
+            ::setenv("XDG_DATA_HOME", path.c_str(), 1);
         }
         logger::set_folder("Quorvane");
         logger::set_log_base("bench_logging");
-        return true;
-    }();
-    (void)done;
+    }
+    ~TemporaryLogFolder() {
+        std::error_code ec;
+        if (!path.empty()) {
+            std::filesystem::remove_all(path, ec);
+        }
+    }
+};
+
+void pointLogsAtTemporaryFolder() {
+    static TemporaryLogFolder folder;
 }
 
 void BM_InfoLine(benchmark::State& state) {
@@ -30,8 +41,8 @@ void BM_InfoLine(benchmark::State& state) {
         logger::log(logger::lvl::info) << "[Bench] frame " << i++ << " rendered in " << 12.5 << " ms";
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_DebugLineFiltered(benchmark::State& state) {

@@ -24,10 +24,11 @@ endif()
 
 function(fringelux_use_dawn target)
   target_link_libraries(${target} PRIVATE fringelux::dawn)
+  # Exactly $ORIGIN, also in the build tree: the binary must run with the copy beside it, as
+  # shipped, never with the one under node_modules.
   set_target_properties(${target} PROPERTIES
-    BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN"
-    BUILD_WITH_INSTALL_RPATH FALSE)
+    BUILD_WITH_INSTALL_RPATH TRUE)
   # RUNPATH (not the older RPATH) so that LD_LIBRARY_PATH can still override it.
   target_link_options(${target} PRIVATE "LINKER:--enable-new-dtags")
   add_custom_command(TARGET ${target} POST_BUILD

@@ -37,7 +37,9 @@ std::filesystem::path logs_dir() {
     return dir;
 }
 
-std::filesystem::path log_path() { return logs_dir() / (settings_copy().log_base + ".log"); }
+std::filesystem::path log_path() {
+    return logs_dir() / (settings_copy().log_base + ".log");
+}
 
 std::filesystem::path log_path_rotated(std::size_t n) {
     return logs_dir() / (settings_copy().log_base + "." + std::to_string(n) + ".log");

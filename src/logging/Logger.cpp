@@ -42,13 +42,20 @@ std::mutex& settings_mutex() {
 
 const char* level_name(lvl level) {
     switch (level) {
-        case lvl::trace: return "trace";
-        case lvl::debug: return "debug";
-        case lvl::info: return "info";
-        case lvl::warn: return "warn";
-        case lvl::err: return "err";
-        case lvl::critical: return "critical";
-        default: return "unknown";
+        case lvl::trace:
+            return "trace";
+        case lvl::debug:
+            return "debug";
+        case lvl::info:
+            return "info";
+        case lvl::warn:
+            return "warn";
+        case lvl::err:
+            return "err";
+        case lvl::critical:
+            return "critical";
+        default:
+            return "unknown";
     }
 }
 
@@ -87,7 +94,9 @@ FileSink& sink() {
 }
 
 // min_level has no setter, so it is read without the settings lock.
-lvl min_level() { return settings().min_level; }
+lvl min_level() {
+    return settings().min_level;
+}
 
 }  // namespace
 

@@ -41,7 +41,9 @@ private:
 };
 
 // Starts a statement at `level`; the line is written when the returned object dies.
-inline stream_logger log(lvl level) { return stream_logger(level); }
+inline stream_logger log(lvl level) {
+    return stream_logger(level);
+}
 
 // Name the log file ("<base>.log") and the folder below the per-user base folder.
 void set_log_base(const std::string& base);

@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine.h"
 #include "gpu_test_support.h"
@@ -30,6 +32,20 @@ TEST(Engine, InitializesOnceAndSkipsTheSecondCall) {
     EXPECT_EQ(gputest::countLevel("critical"), 0U);
 }
 
+TEST(Engine, ConcurrentInitializeCallsRunOneAfterTheOther) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([] { Engine::GetInstance().initialize(); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_TRUE(Engine::GetInstance().initialized);
+    EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Initializing WebGPU compute engine..."), 1U);
+    EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Already initialized, skipping"), 3U);
+    EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Initialization complete"), 1U);
+}
+
 TEST(Engine, NamesTheSwiftShaderAdapterAndItsBackend) {
     auto& engine = Engine::GetInstance();
     engine.initialize();
@@ -43,13 +59,16 @@ TEST(Engine, LogsAdapterRequestedAndDeviceLimits) {
     const auto& limits = engine.deviceLimits;
     EXPECT_EQ(limits.maxTextureDimension2D, 8192U);
     EXPECT_EQ(limits.maxBufferSize, 1ULL << 30);
-    const std::string numbers = "maxTextureDimension2D=" + std::to_string(engine.adapterLimits.maxTextureDimension2D) +
-                                " maxBufferSize=" + std::to_string(engine.adapterLimits.maxBufferSize);
+    const std::string numbers =
+        "maxTextureDimension2D=" + std::to_string(engine.adapterLimits.maxTextureDimension2D) +
+        " maxBufferSize=" + std::to_string(engine.adapterLimits.maxBufferSize);
     EXPECT_EQ(gputest::countLogLines("[info] [thread "), 5U) << gputest::logText();
     EXPECT_EQ(gputest::countLogLines("[Engine] Adapter limits: " + numbers), 1U) << gputest::logText();
-    EXPECT_EQ(gputest::countLogLines("[Engine] Requesting device with raised requiredLimits: " + numbers), 1U);
-    EXPECT_EQ(gputest::countLogLines("[Engine] Device limits: maxTextureDimension2D=8192 maxBufferSize=1073741824"),
+    EXPECT_EQ(gputest::countLogLines("[Engine] Requesting device with raised requiredLimits: " + numbers),
               1U);
+    EXPECT_EQ(
+        gputest::countLogLines("[Engine] Device limits: maxTextureDimension2D=8192 maxBufferSize=1073741824"),
+        1U);
     EXPECT_EQ(gputest::countLogLines("retrying with defaults"), 0U);
 }
 
@@ -72,6 +91,9 @@ TEST(Engine, LimitRecordsAreUndefinedBeforeStartAndAfterCleanup) {
     EXPECT_TRUE(engine.deviceLimits.isDefault());
     EXPECT_EQ(engine.getRenderWarning(), "");
     EXPECT_EQ(engine.adapterName, "SwiftShader Device (Subzero) [Vulkan]");  // kept for reports
+    // Releasing the device reports its loss (reason Destroyed); the handler only logs it.
+    EXPECT_EQ(gputest::countLogLines("[critical] [thread "), 1U);
+    EXPECT_EQ(gputest::countLogLines("[Engine] Device lost: reason=2 message="), 1U) << gputest::logText();
 
     // Clean-up of a clean engine does nothing; a new start works.
     engine.cleanupInternal();
@@ -109,11 +131,11 @@ struct BackendCase {
 
 TEST(Engine, AdapterTextNamesEveryBackend) {
     const BackendCase cases[] = {
-        {WGPUBackendType_Null, "GPU [Null]"},          {WGPUBackendType_WebGPU, "GPU [WebGPU]"},
-        {WGPUBackendType_D3D11, "GPU [Direct3D 11]"},  {WGPUBackendType_D3D12, "GPU [Direct3D 12]"},
-        {WGPUBackendType_Metal, "GPU [Metal]"},        {WGPUBackendType_Vulkan, "GPU [Vulkan]"},
-        {WGPUBackendType_OpenGL, "GPU [OpenGL]"},      {WGPUBackendType_OpenGLES, "GPU [OpenGL ES]"},
-        {WGPUBackendType_Undefined, "GPU [Unknown]"},  {static_cast<WGPUBackendType>(0x42), "GPU [Unknown]"},
+        {WGPUBackendType_Null, "GPU [Null]"},         {WGPUBackendType_WebGPU, "GPU [WebGPU]"},
+        {WGPUBackendType_D3D11, "GPU [Direct3D 11]"}, {WGPUBackendType_D3D12, "GPU [Direct3D 12]"},
+        {WGPUBackendType_Metal, "GPU [Metal]"},       {WGPUBackendType_Vulkan, "GPU [Vulkan]"},
+        {WGPUBackendType_OpenGL, "GPU [OpenGL]"},     {WGPUBackendType_OpenGLES, "GPU [OpenGL ES]"},
+        {WGPUBackendType_Undefined, "GPU [Unknown]"}, {static_cast<WGPUBackendType>(0x42), "GPU [Unknown]"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(qv::gpu::adapterText("GPU", c.backend), c.text);

@@ -12,7 +12,9 @@
 
 namespace gputest {
 
-std::string logText() { return testsupport::readFile(logger::detail::log_path()); }
+std::string logText() {
+    return testsupport::readFile(logger::detail::log_path());
+}
 
 std::size_t countLogLines(const std::string& needle) {
     std::istringstream in(logText());
@@ -25,7 +27,9 @@ std::size_t countLogLines(const std::string& needle) {
     return count;
 }
 
-std::size_t countLevel(const std::string& level) { return countLogLines("] [" + level + "] [thread "); }
+std::size_t countLevel(const std::string& level) {
+    return countLogLines("] [" + level + "] [thread ");
+}
 
 std::uint16_t toHalf(float value) {
     if (value == 0.0F) {
@@ -94,15 +98,16 @@ qv::dv::PixHalf sourcePixel(int x, int y, int salt) {
 }
 
 qv::dv::PixHalf expectedPixel(const qv::dv::PixHalf& source, const TestUniforms& uniforms) {
-    return {toHalf(fromHalf(source.green) * uniforms.scale + uniforms.bias), source.red, source.blue, source.alpha};
+    return {toHalf(fromHalf(source.green) * uniforms.scale + uniforms.bias), source.red, source.blue,
+            source.alpha};
 }
 
 std::vector<qv::dv::PixHalf> sourceFrame(int width, int height, int salt) {
     std::vector<qv::dv::PixHalf> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-                sourcePixel(x, y, salt);
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(x)] = sourcePixel(x, y, salt);
         }
     }
     return pixels;
@@ -119,7 +124,11 @@ std::vector<qv::dv::PixHalf> renderTestFrame(int width, int height, int salt, co
     auto output = session.createTexture(width, height, WGPUTextureFormat_RGBA16Float);
 
     auto builder = engine.createPipelineBuilder();
-    builder.shader(kTestShader).entryPoints("vs_main", "fs_test").bind(input).bind(sampler).bind(uniformBuffer);
+    builder.shader(kTestShader)
+        .entryPoints("vs_main", "fs_test")
+        .bind(input)
+        .bind(sampler)
+        .bind(uniformBuffer);
     builder.execute(output);
 
     // Filled with a pattern the pass never writes, so untouched pixels show up.
@@ -135,14 +144,16 @@ std::string compareWithExpected(const std::vector<qv::dv::PixHalf>& actual, int 
     }
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const auto& got =
-                actual[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+            const auto& got = actual[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                     static_cast<std::size_t>(x)];
             const auto want = expectedPixel(sourcePixel(x, y, salt), uniforms);
-            if (got.red != want.red || got.green != want.green || got.blue != want.blue || got.alpha != want.alpha) {
+            if (got.red != want.red || got.green != want.green || got.blue != want.blue ||
+                got.alpha != want.alpha) {
                 std::ostringstream text;
-                text << std::hex << "pixel (" << std::dec << x << ", " << y << ") of " << width << "x" << height
-                     << std::hex << ": got " << got.red << " " << got.green << " " << got.blue << " " << got.alpha
-                     << ", want " << want.red << " " << want.green << " " << want.blue << " " << want.alpha;
+                text << std::hex << "pixel (" << std::dec << x << ", " << y << ") of " << width << "x"
+                     << height << std::hex << ": got " << got.red << " " << got.green << " " << got.blue
+                     << " " << got.alpha << ", want " << want.red << " " << want.green << " " << want.blue
+                     << " " << want.alpha;
                 return text.str();
             }
         }

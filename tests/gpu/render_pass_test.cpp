@@ -42,8 +42,9 @@ TEST_P(RenderPassWidths, ReadsBackExactlyWhatTheShaderWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, RenderPassWidths,
-                         ::testing::Values(WidthCase{64, 8, false}, WidthCase{100, 5, true}, WidthCase{1, 3, true},
-                                           WidthCase{2049, 2, true}, WidthCase{32, 1, false}),
+                         ::testing::Values(WidthCase{64, 8, false}, WidthCase{100, 5, true},
+                                           WidthCase{1, 3, true}, WidthCase{2049, 2, true},
+                                           WidthCase{32, 1, false}),
                          [](const auto& p) { return "w" + std::to_string(p.param.width); });
 
 TEST_F(RenderPass, PaddingWarningNamesTheRowSizesOncePerProcess) {
@@ -53,11 +54,9 @@ TEST_F(RenderPass, PaddingWarningNamesTheRowSizesOncePerProcess) {
     }
     (void)gputest::renderTestFrame(1, 1, 0, kUniforms);  // another padded width: still no second line
     EXPECT_EQ(gputest::countLogLines(kPaddingWarning), 1U);
-    EXPECT_EQ(gputest::countLogLines(
-                  "[warn] [thread "),
-              1U);
-    EXPECT_EQ(gputest::countLogLines(
-                  "[Texture] Readback requires alignment padding: 800 -> 1024 bytes/row (width=100, misalignment=32)"),
+    EXPECT_EQ(gputest::countLogLines("[warn] [thread "), 1U);
+    EXPECT_EQ(gputest::countLogLines("[Texture] Readback requires alignment padding: 800 -> 1024 bytes/row "
+                                     "(width=100, misalignment=32)"),
               1U)
         << gputest::logText();
 }
@@ -73,7 +72,11 @@ TEST_F(RenderPass, ExecuteCanRunAgainAndOverwritesTheClearedTarget) {
     auto output = session.createTexture(16, 4, WGPUTextureFormat_RGBA16Float);
 
     auto builder = engine.createPipelineBuilder();
-    builder.shader(gputest::kTestShader).entryPoints("vs_main", "fs_test").bind(input).bind(sampler).bind(uniforms);
+    builder.shader(gputest::kTestShader)
+        .entryPoints("vs_main", "fs_test")
+        .bind(input)
+        .bind(sampler)
+        .bind(uniforms);
     builder.execute(output);
 
     // New uniform values, same builder: everything is built anew and the target overwritten,

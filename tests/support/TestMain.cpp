@@ -20,7 +20,9 @@ std::unique_ptr<TempDir>& homeHolder() {
 
 }  // namespace
 
-std::filesystem::path testHome() { return homeHolder()->path() / "home"; }
+std::filesystem::path testHome() {
+    return homeHolder()->path() / "home";
+}
 
 }  // namespace testsupport
 

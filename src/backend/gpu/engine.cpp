@@ -124,15 +124,15 @@ void Engine::initialize() {
             throw std::runtime_error("No GPU adapters found");
         }
         adapterName = adapterText(properties.name, properties.backendType);
-        logger::log(logger::lvl::debug) << QV_GPU_SOURCE_POSITION() << "[qv::gpu::Engine] Using adapter: "
-                                        << adapterName;
+        logger::log(logger::lvl::debug)
+            << QV_GPU_SOURCE_POSITION() << "[qv::gpu::Engine] Using adapter: " << adapterName;
 
         adapterLimits.setDefault();
         const bool haveAdapterLimits = adapterApi.getLimits(adapterLimits);
         if (haveAdapterLimits) {
-            logger::log(logger::lvl::info) << "[Engine] Adapter limits: maxTextureDimension2D="
-                                           << adapterLimits.maxTextureDimension2D
-                                           << " maxBufferSize=" << adapterLimits.maxBufferSize;
+            logger::log(logger::lvl::info)
+                << "[Engine] Adapter limits: maxTextureDimension2D=" << adapterLimits.maxTextureDimension2D
+                << " maxBufferSize=" << adapterLimits.maxBufferSize;
         } else {
             logger::log(logger::lvl::warn) << "[Engine] Failed to query adapter limits";
         }
@@ -172,9 +172,9 @@ void Engine::initialize() {
 
         deviceLimits.setDefault();
         if (wgpu::Device(device).getLimits(deviceLimits)) {
-            logger::log(logger::lvl::info) << "[Engine] Device limits: maxTextureDimension2D="
-                                           << deviceLimits.maxTextureDimension2D
-                                           << " maxBufferSize=" << deviceLimits.maxBufferSize;
+            logger::log(logger::lvl::info)
+                << "[Engine] Device limits: maxTextureDimension2D=" << deviceLimits.maxTextureDimension2D
+                << " maxBufferSize=" << deviceLimits.maxBufferSize;
         } else {
             deviceLimits.setDefault();
             logger::log(logger::lvl::warn) << "[Engine] Failed to query device limits";
@@ -185,7 +185,8 @@ void Engine::initialize() {
             throw std::runtime_error("Failed to get device queue");
         }
     } catch (const std::exception& e) {
-        logger::log(logger::lvl::critical) << "[qv::gpu::Engine] " << "Initialization failed: " << e.what();
+        logger::log(logger::lvl::critical) << "[qv::gpu::Engine] "
+                                           << "Initialization failed: " << e.what();
         cleanupInternal();
         throw;
     }

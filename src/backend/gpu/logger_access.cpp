@@ -4,6 +4,8 @@
 
 namespace qv::gpu::detail {
 
-void logCritical(const std::string& message) { logger::log(logger::lvl::critical) << message; }
+void logCritical(const std::string& message) {
+    logger::log(logger::lvl::critical) << message;
+}
 
 }  // namespace qv::gpu::detail

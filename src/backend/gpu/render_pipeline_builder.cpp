@@ -52,7 +52,9 @@ RenderPipelineBuilder& RenderPipelineBuilder::entryPoints(std::string vertex, st
     return *this;
 }
 
-uint32_t RenderPipelineBuilder::takeBinding() { return static_cast<uint32_t>(nextBinding++); }
+uint32_t RenderPipelineBuilder::takeBinding() {
+    return static_cast<uint32_t>(nextBinding++);
+}
 
 RenderPipelineBuilder& RenderPipelineBuilder::bind(const Texture& texture) {
     BindingEntry entry;
@@ -150,8 +152,8 @@ wgpu::Owned<WGPUBindGroupLayout> RenderPipelineBuilder::createBindGroupLayout() 
     return layout;
 }
 
-wgpu::Owned<WGPUBindGroup> RenderPipelineBuilder::createBindGroup(WGPUBindGroupLayout layout,
-                                                                  std::vector<wgpu::Owned<WGPUTextureView>>& views) {
+wgpu::Owned<WGPUBindGroup> RenderPipelineBuilder::createBindGroup(
+    WGPUBindGroupLayout layout, std::vector<wgpu::Owned<WGPUTextureView>>& views) {
     std::vector<WGPUBindGroupEntry> entries;
     entries.reserve(bindings.size());
     for (const BindingEntry& binding : bindings) {
@@ -205,7 +207,8 @@ wgpu::Owned<WGPURenderPipeline> RenderPipelineBuilder::createPipeline(WGPUShader
     layoutDesc.bindGroupLayoutCount = 1;
     layoutDesc.bindGroupLayouts = &layout;
     layoutDesc.immediateSize = 0;
-    wgpu::Owned<WGPUPipelineLayout> pipelineLayout(wgpuDeviceCreatePipelineLayout(engine->device, &layoutDesc));
+    wgpu::Owned<WGPUPipelineLayout> pipelineLayout(
+        wgpuDeviceCreatePipelineLayout(engine->device, &layoutDesc));
     if (!pipelineLayout) {
         throw std::runtime_error("Failed to create pipeline layout");
     }
@@ -289,7 +292,8 @@ void RenderPipelineBuilder::executeRenderPass(WGPURenderPipeline pipeline, WGPUB
     {
         wgpu::Owned<WGPURenderPassEncoder> pass(wgpuCommandEncoderBeginRenderPass(encoder, &passDesc));
         if (!pass) {
-            throw std::runtime_error("Failed to begin render pass");  // encoder and view released by their owners
+            throw std::runtime_error(
+                "Failed to begin render pass");  // encoder and view released by their owners
         }
         wgpuRenderPassEncoderSetPipeline(pass, pipeline);
         wgpuRenderPassEncoderSetBindGroup(pass, 0, bindGroup, 0, nullptr);

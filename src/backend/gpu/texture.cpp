@@ -29,8 +29,8 @@ struct MapState {
 
 void Texture::writePixels(const void* data, int w, int h, int depth, size_t bytesPerPixel) {
     // Non-positive sizes would wrap to huge byte counts: treat them like missing data.
-    if (data == nullptr || !handle || queue == nullptr || *queue == nullptr || w <= 0 || h <= 0 || depth <= 0 ||
-        bytesPerPixel == 0) {
+    if (data == nullptr || !handle || queue == nullptr || *queue == nullptr || w <= 0 || h <= 0 ||
+        depth <= 0 || bytesPerPixel == 0) {
         logger::log(logger::lvl::critical) << "[Texture] Upload failed: invalid handle or data";
         return;
     }
@@ -56,7 +56,10 @@ void Texture::writePixels(const void* data, int w, int h, int depth, size_t byte
 }
 
 void Texture::readback(qv::dv::PixHalf* out) {
-    if (out == nullptr || !handle || width <= 0 || height <= 0) {
+    // Without the instance no event processing could deliver the map callback: the wait below
+    // would never end.
+    if (out == nullptr || !handle || width <= 0 || height <= 0 || device == nullptr || *device == nullptr ||
+        queue == nullptr || *queue == nullptr || instance == nullptr || *instance == nullptr) {
         logger::log(logger::lvl::critical) << "[Texture] Readback failed: invalid handle or data";
         return;
     }
@@ -65,9 +68,10 @@ void Texture::readback(qv::dv::PixHalf* out) {
     const auto rows = static_cast<uint64_t>(height);
 
     if (padded != unpadded && !detail::s_alignment_warned.exchange(true)) {
-        logger::log(logger::lvl::warn) << "[Texture] Readback requires alignment padding: " << unpadded << " -> "
-                                       << padded << " bytes/row " << "(width=" << width
-                                       << ", misalignment=" << unpadded % kCopyRowAlignment << ")";
+        logger::log(logger::lvl::warn)
+            << "[Texture] Readback requires alignment padding: " << unpadded << " -> " << padded
+            << " bytes/row "
+            << "(width=" << width << ", misalignment=" << unpadded % kCopyRowAlignment << ")";
     }
 
     const uint64_t stagingSize = padded * rows;
@@ -82,7 +86,7 @@ void Texture::readback(qv::dv::PixHalf* out) {
         return;
     }
 
-    const wgpu::Queue submitQueue(*queue, instance != nullptr ? *instance : nullptr);
+    const wgpu::Queue submitQueue(*queue, *instance);
     {
         wgpu::Owned<WGPUCommandEncoder> encoder(wgpuDeviceCreateCommandEncoder(*device, nullptr));
         if (!encoder) {
@@ -120,12 +124,12 @@ void Texture::readback(qv::dv::PixHalf* out) {
     }
 
     if (state->status != WGPUMapAsyncStatus_Success) {
-        logger::log(logger::lvl::critical) << "[Texture] Failed to map staging buffer (status: "
-                                           << static_cast<int>(state->status) << ")";
+        logger::log(logger::lvl::critical)
+            << "[Texture] Failed to map staging buffer (status: " << static_cast<int>(state->status) << ")";
         return;
     }
-    const auto* mapped =
-        static_cast<const unsigned char*>(wgpuBufferGetConstMappedRange(staging, 0, static_cast<size_t>(stagingSize)));
+    const auto* mapped = static_cast<const unsigned char*>(
+        wgpuBufferGetConstMappedRange(staging, 0, static_cast<size_t>(stagingSize)));
     if (mapped == nullptr) {
         logger::log(logger::lvl::critical) << "[Texture] Failed to get mapped range";
         return;

@@ -22,8 +22,13 @@ public:
     Texture() = default;
     Texture(WGPUDevice* deviceField, WGPUQueue* queueField, WGPUInstance* instanceField, WGPUTexture texture,
             int textureWidth, int textureHeight, WGPUTextureFormat textureFormat) noexcept
-        : device(deviceField), queue(queueField), instance(instanceField), handle(texture), width(textureWidth),
-          height(textureHeight), format(textureFormat) {}
+        : device(deviceField),
+          queue(queueField),
+          instance(instanceField),
+          handle(texture),
+          width(textureWidth),
+          height(textureHeight),
+          format(textureFormat) {}
 
     template <typename T>
     void uploadInternal(const T* data, int dataWidth, int dataHeight, int depth, size_t bytesPerPixel) {

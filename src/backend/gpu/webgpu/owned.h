@@ -12,22 +12,54 @@
 namespace wgpu {
 
 namespace detail {
-inline void releaseHandle(WGPUAdapter h) { wgpuAdapterRelease(h); }
-inline void releaseHandle(WGPUBindGroup h) { wgpuBindGroupRelease(h); }
-inline void releaseHandle(WGPUBindGroupLayout h) { wgpuBindGroupLayoutRelease(h); }
-inline void releaseHandle(WGPUBuffer h) { wgpuBufferRelease(h); }
-inline void releaseHandle(WGPUCommandBuffer h) { wgpuCommandBufferRelease(h); }
-inline void releaseHandle(WGPUCommandEncoder h) { wgpuCommandEncoderRelease(h); }
-inline void releaseHandle(WGPUDevice h) { wgpuDeviceRelease(h); }
-inline void releaseHandle(WGPUInstance h) { wgpuInstanceRelease(h); }
-inline void releaseHandle(WGPUPipelineLayout h) { wgpuPipelineLayoutRelease(h); }
-inline void releaseHandle(WGPUQueue h) { wgpuQueueRelease(h); }
-inline void releaseHandle(WGPURenderPassEncoder h) { wgpuRenderPassEncoderRelease(h); }
-inline void releaseHandle(WGPURenderPipeline h) { wgpuRenderPipelineRelease(h); }
-inline void releaseHandle(WGPUSampler h) { wgpuSamplerRelease(h); }
-inline void releaseHandle(WGPUShaderModule h) { wgpuShaderModuleRelease(h); }
-inline void releaseHandle(WGPUTexture h) { wgpuTextureRelease(h); }
-inline void releaseHandle(WGPUTextureView h) { wgpuTextureViewRelease(h); }
+inline void releaseHandle(WGPUAdapter h) {
+    wgpuAdapterRelease(h);
+}
+inline void releaseHandle(WGPUBindGroup h) {
+    wgpuBindGroupRelease(h);
+}
+inline void releaseHandle(WGPUBindGroupLayout h) {
+    wgpuBindGroupLayoutRelease(h);
+}
+inline void releaseHandle(WGPUBuffer h) {
+    wgpuBufferRelease(h);
+}
+inline void releaseHandle(WGPUCommandBuffer h) {
+    wgpuCommandBufferRelease(h);
+}
+inline void releaseHandle(WGPUCommandEncoder h) {
+    wgpuCommandEncoderRelease(h);
+}
+inline void releaseHandle(WGPUDevice h) {
+    wgpuDeviceRelease(h);
+}
+inline void releaseHandle(WGPUInstance h) {
+    wgpuInstanceRelease(h);
+}
+inline void releaseHandle(WGPUPipelineLayout h) {
+    wgpuPipelineLayoutRelease(h);
+}
+inline void releaseHandle(WGPUQueue h) {
+    wgpuQueueRelease(h);
+}
+inline void releaseHandle(WGPURenderPassEncoder h) {
+    wgpuRenderPassEncoderRelease(h);
+}
+inline void releaseHandle(WGPURenderPipeline h) {
+    wgpuRenderPipelineRelease(h);
+}
+inline void releaseHandle(WGPUSampler h) {
+    wgpuSamplerRelease(h);
+}
+inline void releaseHandle(WGPUShaderModule h) {
+    wgpuShaderModuleRelease(h);
+}
+inline void releaseHandle(WGPUTexture h) {
+    wgpuTextureRelease(h);
+}
+inline void releaseHandle(WGPUTextureView h) {
+    wgpuTextureViewRelease(h);
+}
 }  // namespace detail
 
 template <typename Handle>
@@ -60,7 +92,9 @@ public:
     [[nodiscard]] Handle detach() noexcept { return std::exchange(handle_, nullptr); }
 
     [[nodiscard]] Handle get() const noexcept { return handle_; }
-    operator Handle() const noexcept { return handle_; }  // NOLINT(google-explicit-constructor): drop-in for the raw handle
+    operator Handle() const noexcept {
+        return handle_;
+    }  // NOLINT(google-explicit-constructor): drop-in for the raw handle
     explicit operator bool() const noexcept { return handle_ != nullptr; }
 
 private:

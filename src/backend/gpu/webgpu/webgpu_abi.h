@@ -58,10 +58,7 @@ struct WGPURenderPassDepthStencilAttachment;
 struct WGPUPassTimestampWrites;
 
 // ---- Enums ----
-typedef enum WGPUSType {
-    WGPUSType_ShaderSourceWGSL = 0x00000002,
-    WGPUSType_Force32 = 0x7FFFFFFF
-} WGPUSType;
+typedef enum WGPUSType { WGPUSType_ShaderSourceWGSL = 0x00000002, WGPUSType_Force32 = 0x7FFFFFFF } WGPUSType;
 
 typedef enum WGPUStatus {
     WGPUStatus_Success = 0x00000001,
@@ -148,9 +145,7 @@ typedef enum WGPUFeatureName {
 } WGPUFeatureName;
 
 // Instance features are never requested; the type only fixes the descriptor's layout.
-typedef enum WGPUInstanceFeatureName {
-    WGPUInstanceFeatureName_Force32 = 0x7FFFFFFF
-} WGPUInstanceFeatureName;
+typedef enum WGPUInstanceFeatureName { WGPUInstanceFeatureName_Force32 = 0x7FFFFFFF } WGPUInstanceFeatureName;
 
 typedef enum WGPUTextureFormat {
     WGPUTextureFormat_Undefined = 0x00000000,
@@ -799,7 +794,8 @@ WGPUStatus wgpuDeviceGetLimits(WGPUDevice device, WGPULimits* limits);
 WGPUQueue wgpuDeviceGetQueue(WGPUDevice device);
 void wgpuDeviceRelease(WGPUDevice device);
 
-void wgpuQueueWriteBuffer(WGPUQueue queue, WGPUBuffer buffer, uint64_t bufferOffset, void const* data, size_t size);
+void wgpuQueueWriteBuffer(WGPUQueue queue, WGPUBuffer buffer, uint64_t bufferOffset, void const* data,
+                          size_t size);
 void wgpuQueueWriteTexture(WGPUQueue queue, WGPUTexelCopyTextureInfo const* destination, void const* data,
                            size_t dataSize, WGPUTexelCopyBufferLayout const* dataLayout,
                            WGPUExtent3D const* writeSize);
@@ -825,23 +821,29 @@ void const* wgpuBufferGetConstMappedRange(WGPUBuffer buffer, size_t offset, size
 void wgpuBufferUnmap(WGPUBuffer buffer);
 void wgpuBufferRelease(WGPUBuffer buffer);
 
-WGPUShaderModule wgpuDeviceCreateShaderModule(WGPUDevice device, WGPUShaderModuleDescriptor const* descriptor);
+WGPUShaderModule wgpuDeviceCreateShaderModule(WGPUDevice device,
+                                              WGPUShaderModuleDescriptor const* descriptor);
 void wgpuShaderModuleRelease(WGPUShaderModule shaderModule);
 WGPUBindGroupLayout wgpuDeviceCreateBindGroupLayout(WGPUDevice device,
                                                     WGPUBindGroupLayoutDescriptor const* descriptor);
 void wgpuBindGroupLayoutRelease(WGPUBindGroupLayout bindGroupLayout);
 WGPUBindGroup wgpuDeviceCreateBindGroup(WGPUDevice device, WGPUBindGroupDescriptor const* descriptor);
 void wgpuBindGroupRelease(WGPUBindGroup bindGroup);
-WGPUPipelineLayout wgpuDeviceCreatePipelineLayout(WGPUDevice device, WGPUPipelineLayoutDescriptor const* descriptor);
+WGPUPipelineLayout wgpuDeviceCreatePipelineLayout(WGPUDevice device,
+                                                  WGPUPipelineLayoutDescriptor const* descriptor);
 void wgpuPipelineLayoutRelease(WGPUPipelineLayout pipelineLayout);
-WGPURenderPipeline wgpuDeviceCreateRenderPipeline(WGPUDevice device, WGPURenderPipelineDescriptor const* descriptor);
+WGPURenderPipeline wgpuDeviceCreateRenderPipeline(WGPUDevice device,
+                                                  WGPURenderPipelineDescriptor const* descriptor);
 void wgpuRenderPipelineRelease(WGPURenderPipeline renderPipeline);
 
-WGPUCommandEncoder wgpuDeviceCreateCommandEncoder(WGPUDevice device, WGPUCommandEncoderDescriptor const* descriptor);
+WGPUCommandEncoder wgpuDeviceCreateCommandEncoder(WGPUDevice device,
+                                                  WGPUCommandEncoderDescriptor const* descriptor);
 WGPURenderPassEncoder wgpuCommandEncoderBeginRenderPass(WGPUCommandEncoder commandEncoder,
                                                         WGPURenderPassDescriptor const* descriptor);
-void wgpuCommandEncoderCopyTextureToBuffer(WGPUCommandEncoder commandEncoder, WGPUTexelCopyTextureInfo const* source,
-                                           WGPUTexelCopyBufferInfo const* destination, WGPUExtent3D const* copySize);
+void wgpuCommandEncoderCopyTextureToBuffer(WGPUCommandEncoder commandEncoder,
+                                           WGPUTexelCopyTextureInfo const* source,
+                                           WGPUTexelCopyBufferInfo const* destination,
+                                           WGPUExtent3D const* copySize);
 WGPUCommandBuffer wgpuCommandEncoderFinish(WGPUCommandEncoder commandEncoder,
                                            WGPUCommandBufferDescriptor const* descriptor);
 void wgpuCommandEncoderRelease(WGPUCommandEncoder commandEncoder);
@@ -849,9 +851,10 @@ void wgpuCommandBufferRelease(WGPUCommandBuffer commandBuffer);
 
 void wgpuRenderPassEncoderSetPipeline(WGPURenderPassEncoder renderPassEncoder, WGPURenderPipeline pipeline);
 void wgpuRenderPassEncoderSetBindGroup(WGPURenderPassEncoder renderPassEncoder, uint32_t groupIndex,
-                                       WGPUBindGroup group, size_t dynamicOffsetCount, uint32_t const* dynamicOffsets);
-void wgpuRenderPassEncoderDraw(WGPURenderPassEncoder renderPassEncoder, uint32_t vertexCount, uint32_t instanceCount,
-                               uint32_t firstVertex, uint32_t firstInstance);
+                                       WGPUBindGroup group, size_t dynamicOffsetCount,
+                                       uint32_t const* dynamicOffsets);
+void wgpuRenderPassEncoderDraw(WGPURenderPassEncoder renderPassEncoder, uint32_t vertexCount,
+                               uint32_t instanceCount, uint32_t firstVertex, uint32_t firstInstance);
 void wgpuRenderPassEncoderEnd(WGPURenderPassEncoder renderPassEncoder);
 void wgpuRenderPassEncoderRelease(WGPURenderPassEncoder renderPassEncoder);
 

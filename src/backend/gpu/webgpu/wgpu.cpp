@@ -37,7 +37,8 @@ ErrorRoutes& errorRoutes() {
     return *routes;
 }
 
-void uncapturedErrorTrampoline(WGPUDevice const* device, WGPUErrorType type, WGPUStringView message, void*, void*) {
+void uncapturedErrorTrampoline(WGPUDevice const* device, WGPUErrorType type, WGPUStringView message, void*,
+                               void*) {
     if (device == nullptr) {
         return;
     }
@@ -124,9 +125,11 @@ bool SupportedLimits::isDefault() const noexcept {
     const WGPULimits& a = *this;
     const WGPULimits& b = undefined;
     // Compare field by field through the common layout; every member is an unsigned integer.
-    return a.maxTextureDimension1D == b.maxTextureDimension1D && a.maxTextureDimension2D == b.maxTextureDimension2D &&
-           a.maxTextureDimension3D == b.maxTextureDimension3D && a.maxTextureArrayLayers == b.maxTextureArrayLayers &&
-           a.maxBindGroups == b.maxBindGroups && a.maxBindGroupsPlusVertexBuffers == b.maxBindGroupsPlusVertexBuffers &&
+    return a.maxTextureDimension1D == b.maxTextureDimension1D &&
+           a.maxTextureDimension2D == b.maxTextureDimension2D &&
+           a.maxTextureDimension3D == b.maxTextureDimension3D &&
+           a.maxTextureArrayLayers == b.maxTextureArrayLayers && a.maxBindGroups == b.maxBindGroups &&
+           a.maxBindGroupsPlusVertexBuffers == b.maxBindGroupsPlusVertexBuffers &&
            a.maxBindingsPerBindGroup == b.maxBindingsPerBindGroup &&
            a.maxDynamicUniformBuffersPerPipelineLayout == b.maxDynamicUniformBuffersPerPipelineLayout &&
            a.maxDynamicStorageBuffersPerPipelineLayout == b.maxDynamicStorageBuffersPerPipelineLayout &&
@@ -160,8 +163,8 @@ WGPUAdapter Instance::requestAdapter(const WGPURequestAdapterOptions& options) c
     Request request;
     WGPURequestAdapterCallbackInfo info{};
     info.mode = WGPUCallbackMode_AllowSpontaneous;
-    info.callback = [](WGPURequestAdapterStatus status, WGPUAdapter adapter, WGPUStringView message, void* userdata1,
-                       void*) {
+    info.callback = [](WGPURequestAdapterStatus status, WGPUAdapter adapter, WGPUStringView message,
+                       void* userdata1, void*) {
         auto* r = static_cast<Request*>(userdata1);
         r->status = status;
         r->handle = adapter;
@@ -184,7 +187,9 @@ WGPUAdapter Instance::requestAdapter(const WGPURequestAdapterOptions& options) c
     return request.handle;
 }
 
-void Instance::processEvents() const { wgpuInstanceProcessEvents(handle_); }
+void Instance::processEvents() const {
+    wgpuInstanceProcessEvents(handle_);
+}
 
 // ---- Adapter ----
 WGPUDevice Adapter::requestDevice(const WGPUDeviceDescriptor& descriptor) const {
@@ -208,8 +213,8 @@ WGPUDevice Adapter::requestDevice(const WGPUDeviceDescriptor& descriptor) const 
     Request request;
     WGPURequestDeviceCallbackInfo info{};
     info.mode = WGPUCallbackMode_AllowSpontaneous;
-    info.callback = [](WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView message, void* userdata1,
-                       void*) {
+    info.callback = [](WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView message,
+                       void* userdata1, void*) {
         auto* r = static_cast<Request*>(userdata1);
         r->status = status;
         r->handle = device;
@@ -252,7 +257,9 @@ bool Adapter::getProperties(AdapterProperties& properties) const {
     return true;
 }
 
-bool Adapter::hasFeature(WGPUFeatureName feature) const { return wgpuAdapterHasFeature(handle_, feature) != 0; }
+bool Adapter::hasFeature(WGPUFeatureName feature) const {
+    return wgpuAdapterHasFeature(handle_, feature) != 0;
+}
 
 // ---- Device ----
 UncapturedErrorCallbackHolder::UncapturedErrorCallbackHolder(WGPUDevice device,
@@ -272,7 +279,8 @@ UncapturedErrorCallbackHolder::~UncapturedErrorCallbackHolder() {
     }
 }
 
-std::unique_ptr<UncapturedErrorCallbackHolder> Device::setUncapturedErrorCallback(ErrorCallback callback) const {
+std::unique_ptr<UncapturedErrorCallbackHolder> Device::setUncapturedErrorCallback(
+    ErrorCallback callback) const {
     return std::make_unique<UncapturedErrorCallbackHolder>(
         handle_, std::make_shared<const ErrorCallback>(std::move(callback)));
 }
@@ -296,7 +304,9 @@ namespace {
 std::atomic<uint64_t> g_submissions{0};
 }  // namespace
 
-uint64_t Queue::submissionCount() noexcept { return g_submissions.load(std::memory_order_relaxed); }
+uint64_t Queue::submissionCount() noexcept {
+    return g_submissions.load(std::memory_order_relaxed);
+}
 
 void Queue::submit(size_t commandCount, const WGPUCommandBuffer* commands) const {
     g_submissions.fetch_add(1, std::memory_order_relaxed);

@@ -27,7 +27,9 @@
 namespace wgpu {
 
 // ---- Texts ----
-inline WGPUStringView toStringView(std::string_view text) { return WGPUStringView{text.data(), text.size()}; }
+inline WGPUStringView toStringView(std::string_view text) {
+    return WGPUStringView{text.data(), text.size()};
+}
 inline constexpr WGPUStringView kEmptyString{nullptr, WGPU_STRLEN};
 
 // The text of a string view; empty for a null view.
@@ -98,7 +100,8 @@ private:
 class Device {
 public:
     explicit Device(WGPUDevice handle) noexcept : handle_(handle) {}
-    [[nodiscard]] std::unique_ptr<UncapturedErrorCallbackHolder> setUncapturedErrorCallback(ErrorCallback callback) const;
+    [[nodiscard]] std::unique_ptr<UncapturedErrorCallbackHolder> setUncapturedErrorCallback(
+        ErrorCallback callback) const;
     [[nodiscard]] bool getLimits(SupportedLimits& limits) const;
 
 private:

@@ -1,0 +1,107 @@
+// Where the log files live and how the tail of the current file is read back.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "LogTestSupport.h"
+#include "Logger.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LogFolder, BaseFolderFollowsXdgThenHomeThenTemporaryFolder) {
+    const fs::path home = testsupport::testHome();
+    const struct {
+        const char* xdg;   // nullptr: unset
+        const char* home;  // nullptr: unset
+        fs::path expected;
+    } cases[] = {
+        {"/data/xdg", home.c_str(), "/data/xdg"},
+        {"relative/xdg", home.c_str(), home / ".local" / "share"},
+        {"", home.c_str(), home / ".local" / "share"},
+        {nullptr, home.c_str(), home / ".local" / "share"},
+        {nullptr, "", fs::path(".local") / "share"},
+        {nullptr, nullptr, fs::temp_directory_path()},
+    };
+    const std::string savedHome = home.string();
+    for (const auto& c : cases) {
+        c.xdg ? ::setenv("XDG_DATA_HOME", c.xdg, 1) : ::unsetenv("XDG_DATA_HOME");
+        c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+        EXPECT_EQ(logger::detail::roaming_base(), c.expected)
+            << "XDG_DATA_HOME=" << (c.xdg ? c.xdg : "<unset>") << " HOME=" << (c.home ? c.home : "<unset>");
+    }
+    ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST(LogFolder, PathsAreBuiltFromTheSettingsAndCreateTheFolder) {
+    const auto base = testsupport::testHome() / ".local" / "share";
+    logger::set_folder("Quorvane");
+    logger::set_log_base("com.qov.fringelux_AE");
+    EXPECT_EQ(logger::detail::logs_dir(), base / "Quorvane");
+    EXPECT_TRUE(fs::is_directory(base / "Quorvane"));
+    EXPECT_EQ(logger::detail::log_path(), base / "Quorvane" / "com.qov.fringelux_AE.log");
+    EXPECT_EQ(logger::detail::log_path_rotated(2), base / "Quorvane" / "com.qov.fringelux_AE.2.log");
+
+    // Settings changed later take effect at the next call.
+    logger::set_folder("Other/Nested");
+    logger::set_log_base("com.qov.fringelux_Resolve");
+    EXPECT_EQ(logger::detail::log_path_rotated(0),
+              base / "Other" / "Nested" / "com.qov.fringelux_Resolve.0.log");
+    EXPECT_TRUE(fs::is_directory(base / "Other" / "Nested"));
+}
+
+TEST(RecentLines, TailOfTheCurrentFile) {
+    const struct {
+        const char* name;
+        std::string content;
+        int n;
+        std::string expected;
+    } cases[] = {
+        {"three lines, n = 50", "A\nB\nC\n", 50, "B\nC\n"},
+        {"three lines, n = 1", "A\nB\nC\n", 1, "C\n"},
+        {"three lines, n = 2", "A\nB\nC\n", 2, "B\nC\n"},
+        {"one line without newline", "only line", 50, "only line"},
+        {"one line with newline", "only line\n", 50, "only line\n"},
+        {"last line unterminated", "A\nB\nC", 1, "C"},
+        {"empty file", "", 50, ""},
+    };
+    const auto file = logtest::useLogFile();
+    for (const auto& c : cases) {
+        testsupport::writeFile(file, c.content);
+        EXPECT_EQ(logger::get_recent_log_lines(c.n), c.expected) << c.name;
+    }
+}
+
+TEST(RecentLines, MissingFileGivesEmptyText) {
+    const auto file = logtest::useLogFile("Quorvane", "never-written");
+    EXPECT_EQ(logger::get_recent_log_lines(50), "");
+    EXPECT_FALSE(logger::detail::check_and_rotate_if_needed());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(logger::detail::log_path_rotated(0)));
+}
+
+TEST(RecentLines, LargeFileIsReadThroughItsLast64KiB) {
+    // 100000 bytes of 10-byte lines "L0000000\n" with a distinct number each.
+    std::string content;
+    for (int i = 0; content.size() < 100000; ++i) {
+        char line[16];
+        std::snprintf(line, sizeof line, "L%08d\n", i);
+        content += line;
+    }
+    content.resize(100000);
+    const auto file = logtest::useLogFile();
+    testsupport::writeFile(file, content);
+
+    const std::string tail = logger::get_recent_log_lines(50);
+    ASSERT_EQ(tail.size(), 50u * 10u);
+    EXPECT_EQ(tail, content.substr(content.size() - 500));
+
+    // Asking for more lines than the window holds: everything after the window's first newline.
+    const std::string window = content.substr(content.size() - 65536);
+    const std::string all = logger::get_recent_log_lines(100000);
+    EXPECT_EQ(all, window.substr(window.find('\n') + 1));
+    EXPECT_LE(all.size(), 65536u);
+}
+
+}  // namespace
