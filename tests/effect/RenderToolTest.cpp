@@ -15,6 +15,9 @@
 #ifndef FRINGELUX_RENDER_TOOL
 #error "FRINGELUX_RENDER_TOOL must name the render tool"
 #endif
+#ifndef FRINGELUX_EFFECT_TSAN_SUPPRESSIONS
+#error "FRINGELUX_EFFECT_TSAN_SUPPRESSIONS must name tests/effect/tsan.supp"
+#endif
 #ifndef FRINGELUX_SAMPLE_IMAGE
 #error "FRINGELUX_SAMPLE_IMAGE must name the sample image"
 #endif
@@ -26,9 +29,11 @@ struct ToolRun {
     std::string output;  // standard output and standard error
 };
 
-// Runs the tool with arguments that the tests build themselves (no outside input).
+// Runs the tool with arguments that the tests build themselves (no outside input). Under
+// ThreadSanitizer the tool gets the tests' suppressions (harmless in other builds).
 ToolRun runTool(const std::string& arguments, const std::string& environment = "") {
-    const std::string command = environment + " '" + FRINGELUX_RENDER_TOOL + "' " + arguments + " 2>&1";
+    const std::string command = "env TSAN_OPTIONS=suppressions=" FRINGELUX_EFFECT_TSAN_SUPPRESSIONS " " +
+                                environment + " '" + FRINGELUX_RENDER_TOOL + "' " + arguments + " 2>&1";
     ToolRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -193,8 +198,8 @@ TEST(RenderTool, WithoutAGpuItFailsWithStatusOne) {
     testsupport::TempDir dir;
     const auto out = dir.path() / "out.png";
     // No Vulkan driver: Dawn offers only its Null backend, which the engine refuses.
-    const ToolRun run = runTool(quoted(FRINGELUX_SAMPLE_IMAGE) + " " + quoted(out),
-                                "env VK_ICD_FILENAMES=/nonexistent/icd.json");
+    const ToolRun run =
+        runTool(quoted(FRINGELUX_SAMPLE_IMAGE) + " " + quoted(out), "VK_ICD_FILENAMES=/nonexistent/icd.json");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("the GPU engine did not start"), std::string::npos) << run.output;
     EXPECT_FALSE(std::filesystem::exists(out));
