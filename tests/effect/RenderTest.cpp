@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "GpuTestSupport.h"
 #include "ParamDefaults.h"
@@ -18,7 +20,7 @@ using fringelux::Render;
 using fringelux::SimpleWorld;
 
 class RenderTest : public GpuTest {
-  protected:
+protected:
     // Tests lower the device limits; they get them back afterwards.
     void SetUp() override {
         GpuTest::SetUp();
@@ -46,7 +48,7 @@ class RenderTest : public GpuTest {
         return Render(&in, &out, PixelFormat::DV_U8_RGBA, u != nullptr ? u : &defaults);
     }
 
-  private:
+private:
     wgpu::SupportedLimits savedLimits_;
 };
 
@@ -289,6 +291,34 @@ TEST_F(RenderTest, AllEightFormatsRenderEndToEnd) {
         // Input and output quantisation of the integer formats: well below 2 / 255.
         EXPECT_LE(largestDifference(output.toFrame(), expected).value, 2.0 / 255.0)
             << pixelFormatName(format);
+    }
+}
+
+TEST_F(RenderTest, ConcurrentFramesOnSeveralThreadsMatchASingleFrame) {
+    const Frame frame = smoothFrame(24, 16);
+    HostImage input = HostImage::from(frame, PixelFormat::DV_HALF_RGBA);
+    HostImage expected(PixelFormat::DV_HALF_RGBA, 24, 16);
+    ASSERT_EQ(renderImage(input, expected, fringelux::params::defaultUniforms()), 0);
+
+    constexpr int kThreads = 4;
+    std::vector<HostImage> outputs(kThreads, HostImage(PixelFormat::DV_HALF_RGBA, 24, 16));
+    std::vector<int> results(kThreads, -1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int repeat = 0; repeat < 3 && results[static_cast<std::size_t>(t)] != 1; ++repeat) {
+                HostImage local = input;  // each thread its own input and uniform block
+                results[static_cast<std::size_t>(t)] = renderImage(
+                    local, outputs[static_cast<std::size_t>(t)], fringelux::params::defaultUniforms());
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(results[static_cast<std::size_t>(t)], 0) << t;
+        EXPECT_EQ(outputs[static_cast<std::size_t>(t)].bytes, expected.bytes) << t;
     }
 }
 

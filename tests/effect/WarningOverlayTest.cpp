@@ -249,6 +249,20 @@ TEST(BitmapFont, GlyphsAtScaleTwoWithShadow) {
     EXPECT_TRUE(image.paddingIntact());
 }
 
+TEST(BitmapFont, EmptyLinesTakeNoSpaceBlankLinesDoAndLowerCaseIsCapitalised) {
+    const auto draw = [](const std::vector<std::string>& lines) {
+        Image<ae::Pix8> image(500, 400, kWhite);
+        applyWarningOverlay(&image.world, PF_PixelFormat_ARGB32, lines);
+        return image.bytes;
+    };
+    const auto plain = draw({"ERROR: 12"});
+    EXPECT_EQ(draw({"", "ERROR: 12", ""}), plain);
+    EXPECT_EQ(draw({"error: 12"}), plain);
+    EXPECT_NE(draw({"   ", "ERROR: 12"}), plain);
+    EXPECT_EQ(draw({"ERROR/ 12"}), draw({"ERROR  12"})) << "characters without a glyph leave a blank cell";
+    EXPECT_NE(draw({"ERROR/ 12"}), plain);
+}
+
 TEST(BitmapFont, LongLinesAreCutToWhatFits) {
     // 396 / 12 = 33 characters fit the 420-wide plate at scale 2; near the right image edge
     // fewer are drawn.
