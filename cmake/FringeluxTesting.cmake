@@ -19,8 +19,18 @@ function(fringelux_add_gtest target)
   fringelux_warnings(${target})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
+    TEST_LIST ${target}_TESTS
     PROPERTIES
       LABELS "${ARG_LABEL}"
-      TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "${ARG_ENVIRONMENT}")
+      TIMEOUT ${ARG_TIMEOUT})
+  # A list-valued ENVIRONMENT does not survive discovery's argument passing, so it is
+  # applied by a script that CTest runs after the discovered tests are defined.
+  if(ARG_ENVIRONMENT)
+    set(env_script "${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake")
+    file(WRITE "${env_script}"
+      "if(${target}_TESTS)\n"
+      "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
+  endif()
 endfunction()
