@@ -227,7 +227,7 @@ void buildOne(Builder& b, PopupParam<T, V>& p) {
 
 template <class T, class... Params>
 class Set {
-  public:
+public:
     explicit Set(Params... params) : entries_(std::move(params)...) {}
 
     template <class Builder>
@@ -256,7 +256,7 @@ class Set {
     std::tuple<Params...>& entries() { return entries_; }
     const std::tuple<Params...>& entries() const { return entries_; }
 
-  private:
+private:
     std::tuple<Params...> entries_;
 };
 

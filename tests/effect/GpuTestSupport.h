@@ -16,7 +16,7 @@ namespace effecttest {
 
 // Starts the engine once per process (every test is its own process).
 class GpuTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override;
 };
 
