@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "GpuTestSupport.h"
@@ -91,7 +92,12 @@ TEST_F(RenderTest, FrameAtTheTextureLimitRendersOneWiderIsRefused) {
     HostImage output(PixelFormat::DV_U8_RGBA, w + 1, 1);
     const auto before = output.bytes;
     FringeluxUniforms u = fringelux::params::defaultUniforms();
+    // Without a device and queue any GPU object would fail to be made: the refusal comes first.
+    WGPUDevice device = std::exchange(engine().device, nullptr);
+    WGPUQueue queue = std::exchange(engine().queue, nullptr);
     EXPECT_EQ(renderImage(input, output, u), 1);
+    engine().device = device;
+    engine().queue = queue;
     EXPECT_EQ(output.bytes, before);
     const std::string size = std::to_string(w + 1) + "x1";
     EXPECT_EQ(engine().getRenderWarning(), "Unsupported frame size for current WebGPU device: " + size +
