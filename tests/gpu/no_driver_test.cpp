@@ -65,19 +65,8 @@ void expectCleanAndUninitialized(const Engine& engine) {
     EXPECT_TRUE(engine.deviceLimits.isDefault());
 }
 
-TEST(EngineWithoutDriver, NullBackendCountsAsNoAdapter) {
-    std::string out;
-    const int status = runChild("EngineWithoutDriver.ChildFailsTwiceTheSameWay", out);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("[       OK ] EngineWithoutDriver.ChildFailsTwiceTheSameWay"), std::string::npos)
-        << out;
-    EXPECT_EQ(out.find("Could not get WebGPU adapter"), std::string::npos) << out;
-}
-
-TEST(EngineWithoutDriver, ChildFailsTwiceTheSameWay) {
-    if (std::getenv(kChildMarker) == nullptr) {
-        GTEST_SKIP() << "runs as the child of EngineWithoutDriver.NullBackendCountsAsNoAdapter";
-    }
+// What the child checks: both attempts fail the same way and leave the engine clean.
+void failTwiceTheSameWay() {
     auto& engine = Engine::GetInstance();
     for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
         std::string message = "<no exception>";
@@ -97,7 +86,19 @@ TEST(EngineWithoutDriver, ChildFailsTwiceTheSameWay) {
         EXPECT_EQ(gputest::countLogLines("Initialization complete"), 0U);
         EXPECT_EQ(gputest::countLogLines("Already initialized"), 0U);
     }
-    // Leak checking of the sanitizer build covers "nothing leaked" when this child exits.
+    // Leak checking of the sanitizer build covers "nothing leaked" when the child exits.
+}
+
+TEST(EngineWithoutDriver, NullBackendCountsAsNoAdapter) {
+    if (std::getenv(kChildMarker) != nullptr) {
+        failTwiceTheSameWay();
+        return;
+    }
+    std::string out;
+    const int status = runChild("EngineWithoutDriver.NullBackendCountsAsNoAdapter", out);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
+    EXPECT_EQ(out.find("Could not get WebGPU adapter"), std::string::npos) << out;
 }
 
 }  // namespace

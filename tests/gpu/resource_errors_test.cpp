@@ -3,12 +3,17 @@
 
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine.h"
 #include "gpu_test_support.h"
 #include "render_session.h"
 #include "webgpu/wgpu.h"
+
+// Not used by the engine, so not in its declarations: only this test asks for buffer sizes.
+extern "C" uint64_t wgpuBufferGetSize(WGPUBuffer buffer);
+extern "C" WGPUBufferUsage wgpuBufferGetUsage(WGPUBuffer buffer);
 
 namespace {
 
@@ -77,12 +82,25 @@ TEST(RenderSessionErrors, EmptyResourcesLogInsteadOfTouchingTheDevice) {
     RenderSession session(engine, 2, 2);
     auto texture = session.createTexture(2, 2, WGPUTextureFormat_RGBA16Float);
     texture.uploadInternal<qv::dv::PixHalf>(nullptr, 2, 2, 1, sizeof(qv::dv::PixHalf));
+    // Sizes that would wrap to huge byte counts are refused like missing data.
+    texture.uploadInternal(pixels.data(), -2, 2, 1, sizeof(qv::dv::PixHalf));
+    texture.uploadInternal(pixels.data(), 2, 2, 0, sizeof(qv::dv::PixHalf));
 
     EXPECT_EQ(gputest::countLogLines("[Texture] Readback failed: invalid handle or data"), 1U);
-    EXPECT_EQ(gputest::countLogLines("[Texture] Upload failed: invalid handle or data"), 2U);
+    EXPECT_EQ(gputest::countLogLines("[Texture] Upload failed: invalid handle or data"), 4U);
     EXPECT_EQ(gputest::countLogLines("[UniformBuffer] Update failed: invalid handle"), 1U);
-    EXPECT_EQ(gputest::countLevel("critical"), 4U) << gputest::logText();
+    EXPECT_EQ(gputest::countLevel("critical"), 6U) << gputest::logText();
 }
+
+// Each resource owns its handle alone: it can be moved, never copied.
+static_assert(!std::is_copy_constructible_v<qv::gpu::Texture> &&
+              !std::is_copy_assignable_v<qv::gpu::Texture>);
+static_assert(!std::is_copy_constructible_v<qv::gpu::Sampler> &&
+              !std::is_copy_assignable_v<qv::gpu::Sampler>);
+static_assert(!std::is_copy_constructible_v<qv::gpu::UniformBuffer<float>>);
+static_assert(std::is_nothrow_move_constructible_v<qv::gpu::Texture>);
+static_assert(std::is_nothrow_move_assignable_v<qv::gpu::Sampler>);
+static_assert(std::is_nothrow_move_constructible_v<qv::gpu::UniformBuffer<float>>);
 
 TEST(RenderSessionErrors, ResourcesMoveTheirHandleAndReleaseItOnce) {
     auto& engine = Engine::GetInstance();
@@ -110,6 +128,21 @@ TEST(RenderSessionErrors, ResourcesMoveTheirHandleAndReleaseItOnce) {
     EXPECT_NE(otherBuffer.handle.get(), nullptr);
     EXPECT_EQ(buffer.handle.get(), nullptr);  // NOLINT(bugprone-use-after-move)
     // Leak checking in the sanitizer build confirms each handle is released exactly once.
+}
+
+TEST(RenderSessionErrors, UniformBufferIs256BytesWhateverItHolds) {
+    auto& engine = Engine::GetInstance();
+    engine.initialize();
+    RenderSession session(engine, 2, 2);
+    const gputest::TestUniforms value{3.0F, 4.0F, {}};
+    auto small = session.createUniformBuffer(&value);
+    auto tiny = session.createUniformBuffer<float>(nullptr);
+    EXPECT_EQ(wgpuBufferGetSize(small.handle), 256U);
+    EXPECT_EQ(wgpuBufferGetSize(tiny.handle), 256U);
+    EXPECT_EQ(wgpuBufferGetUsage(small.handle), WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+    EXPECT_EQ(small.device, &engine.device);
+    EXPECT_EQ(small.queue, &engine.queue);
+    EXPECT_EQ(gputest::countLevel("critical"), 0U) << gputest::logText();
 }
 
 TEST(PipelineBuilderErrors, ExecuteWithoutAShaderThrowsBeforeCreatingAnything) {
@@ -158,46 +191,62 @@ TEST(PipelineBuilderErrors, MismatchedBindingsAreReportedNotThrown) {
 }
 
 // A texture of another dimension is bound with a view and layout of the same dimension.
-TEST(PipelineBuilderErrors, OneDimensionalTextureGetsAOneDimensionalBinding) {
+struct DimensionCase {
+    WGPUTextureDimension dimension;
+    int depth;
+    const char* textureType;
+    const char* load;
+};
+
+TEST(PipelineBuilderBindings, OneAndThreeDimensionalTexturesGetBindingsOfTheirDimension) {
     auto& engine = Engine::GetInstance();
     engine.initialize();
-    RenderSession session(engine, 4, 1);
+    const DimensionCase cases[] = {
+        {WGPUTextureDimension_1D, 1, "texture_1d<f32>", "textureLoad(src, i32(p.x), 0)"},
+        {WGPUTextureDimension_3D, 2, "texture_3d<f32>", "textureLoad(src, vec3<i32>(i32(p.x), 0, 1), 0)"},
+    };
+    for (const auto& c : cases) {
+        RenderSession session(engine, 4, 1);
+        WGPUTextureDescriptor desc{};
+        desc.label = wgpu::kEmptyString;
+        desc.usage = WGPUTextureUsage_TextureBinding | WGPUTextureUsage_CopyDst;
+        desc.dimension = c.dimension;
+        desc.size = WGPUExtent3D{4, 1, static_cast<uint32_t>(c.depth)};
+        desc.format = WGPUTextureFormat_RGBA16Float;
+        desc.mipLevelCount = 1;
+        desc.sampleCount = 1;
+        qv::gpu::Texture source(&engine.device, &engine.queue, &engine.instance,
+                                wgpuDeviceCreateTexture(engine.device, &desc), 4, 1,
+                                WGPUTextureFormat_RGBA16Float);
+        // The slice the shader reads (the last one) holds distinct values per texel.
+        std::vector<qv::dv::PixHalf> texels(static_cast<size_t>(4 * c.depth));
+        for (size_t i = 0; i < texels.size(); ++i) {
+            const auto v = gputest::toHalf(static_cast<float>(i + 1) / 8.0F);
+            texels[i] = qv::dv::PixHalf{v, v, v, gputest::toHalf(1.0F)};
+        }
+        source.uploadInternal(texels.data(), 4, 1, c.depth, sizeof(qv::dv::PixHalf));
+        auto target = session.createTexture(4, 1, WGPUTextureFormat_RGBA16Float);
 
-    WGPUTextureDescriptor desc{};
-    desc.label = wgpu::kEmptyString;
-    desc.usage = WGPUTextureUsage_TextureBinding | WGPUTextureUsage_CopyDst;
-    desc.dimension = WGPUTextureDimension_1D;
-    desc.size = WGPUExtent3D{4, 1, 1};
-    desc.format = WGPUTextureFormat_RGBA16Float;
-    desc.mipLevelCount = 1;
-    desc.sampleCount = 1;
-    qv::gpu::Texture line(&engine.device, &engine.queue, &engine.instance,
-                          wgpuDeviceCreateTexture(engine.device, &desc), 4, 1, WGPUTextureFormat_RGBA16Float);
-    const std::vector<qv::dv::PixHalf> texels(
-        4, qv::dv::PixHalf{gputest::toHalf(0.5F), gputest::toHalf(0.25F), gputest::toHalf(1.0F),
-                           gputest::toHalf(0.75F)});
-    line.uploadInternal(texels.data(), 4, 1, 1, sizeof(qv::dv::PixHalf));
-    auto target = session.createTexture(4, 1, WGPUTextureFormat_RGBA16Float);
-
-    auto builder = engine.createPipelineBuilder();
-    builder
-        .shader(R"(
-@group(0) @binding(0) var line: texture_1d<f32>;
+        auto builder = engine.createPipelineBuilder();
+        builder
+            .shader(std::string("@group(0) @binding(0) var src: ") + c.textureType + R"(;
 @vertex fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
     return vec4<f32>(f32((i << 1u) & 2u) * 2.0 - 1.0, f32(i & 2u) * 2.0 - 1.0, 0.0, 1.0);
 }
 @fragment fn fs_main(@builtin(position) p: vec4<f32>) -> @location(0) vec4<f32> {
-    return textureLoad(line, i32(p.x), 0);
+    return )" + c.load +
+                    R"(;
 })")
-        .bind(line);
-    builder.execute(target);
-    std::vector<qv::dv::PixHalf> result(4);
-    target.readback(result.data());
-    EXPECT_EQ(gputest::countLevel("critical"), 0U) << gputest::logText();
-    for (const auto& px : result) {
-        EXPECT_EQ(px.red, gputest::toHalf(0.5F));
-        EXPECT_EQ(px.alpha, gputest::toHalf(0.75F));
+            .bind(source);
+        builder.execute(target);
+        std::vector<qv::dv::PixHalf> result(4);
+        target.readback(result.data());
+        const size_t slice = static_cast<size_t>(4 * (c.depth - 1));
+        for (size_t x = 0; x < 4; ++x) {
+            EXPECT_EQ(result[x].red, texels[slice + x].red) << c.textureType << " x=" << x;
+        }
     }
+    EXPECT_EQ(gputest::countLevel("critical"), 0U) << gputest::logText();
 }
 
 }  // namespace
