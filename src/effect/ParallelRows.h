@@ -1,0 +1,65 @@
+#pragma once
+// The row-parallel loop that drives the per-pixel converters.
+//
+// Contract of `iterateParallelRaw` (every platform form keeps it; only the scheduling of the rows
+// is platform code, in platform/<os>/RowScheduler.cpp):
+// 1. It returns true, calling nothing and writing nothing, when `src`, `dst` or `fn` is null,
+//    `width` < 1, `height` < 1, or a row-byte count is smaller than `width` pixels of its type.
+// 2. Otherwise it runs one work item per row, concurrently. Row y calls
+//    fn(refcon, x, y, in, out) for x = 0 .. width - 1 in order, with `in` at
+//    src + y x srcRowBytes + x x sizeof(Src) and `out` at dst + y x dstRowBytes + x x sizeof(Dst).
+//    The per-pixel result is ignored. Bytes past `width` pixels of a row are never touched.
+// 3. It returns false once every row is done; the calling thread waits for them.
+#include <cstddef>
+#include <cstdint>
+
+namespace fringelux::detail {
+
+// Runs task(context, y) for y = 0 .. rows - 1 on worker threads and returns when all are done.
+void forEachRowParallel(int rows, void (*task)(void* context, int y), void* context);
+
+}  // namespace fringelux::detail
+
+template <class Src, class Dst>
+bool iterateParallelRaw(bool (*fn)(void*, int, int, Src*, Dst*), void* refcon, const void* src,
+                        std::size_t srcRowBytes, void* dst, std::size_t dstRowBytes, int width, int height) {
+    if (src == nullptr || dst == nullptr || fn == nullptr || width < 1 || height < 1) {
+        return true;
+    }
+    const auto columns = static_cast<std::size_t>(width);
+    if (srcRowBytes < columns * sizeof(Src) || dstRowBytes < columns * sizeof(Dst)) {
+        return true;
+    }
+
+    struct Job {
+        bool (*fn)(void*, int, int, Src*, Dst*);
+        void* refcon;
+        const std::uint8_t* src;
+        std::size_t srcRowBytes;
+        std::uint8_t* dst;
+        std::size_t dstRowBytes;
+        int width;
+    };
+    Job job{fn,
+            refcon,
+            static_cast<const std::uint8_t*>(src),
+            srcRowBytes,
+            static_cast<std::uint8_t*>(dst),
+            dstRowBytes,
+            width};
+
+    fringelux::detail::forEachRowParallel(
+        height,
+        [](void* context, int y) {
+            const Job& j = *static_cast<const Job*>(context);
+            const auto row = static_cast<std::size_t>(y);
+            // The source is read-only; the per-pixel signature takes a mutable pointer.
+            auto* in = reinterpret_cast<Src*>(const_cast<std::uint8_t*>(j.src + row * j.srcRowBytes));
+            auto* out = reinterpret_cast<Dst*>(j.dst + row * j.dstRowBytes);
+            for (int x = 0; x < j.width; ++x) {
+                j.fn(j.refcon, x, y, in + x, out + x);
+            }
+        },
+        &job);
+    return false;
+}

@@ -1,0 +1,268 @@
+#pragma once
+// `up`: a declarative parameter framework over a uniform struct T.
+//
+// Each entry (`up::Param`) knows its kind, host-visible name, bounds and default, a stable id,
+// a generated unique name, the member of T it feeds and, once registered, its host handle (-1
+// before). A `up::Set` keeps entries in table order and offers two walks:
+// - `build(builder)` calls the builder's operation for each entry's kind and stores the returned
+//   host index in the entry's handle. Builder operations, in their argument order:
+//     int custom(unsigned id, const char* name, int width, int height)
+//     int button(unsigned id, std::string uniqueName, const char* name, const char* label)
+//     int intSlider(unsigned id, std::string uniqueName, const char* name, int validMin, int validMax,
+//                   int sliderMin, int sliderMax, unsigned defaultValue)
+//     int fixedSlider(unsigned id, std::string uniqueName, const char* name, float validMin,
+//                     float validMax, float sliderMin, float sliderMax, float defaultValue,
+//                     float divisor, int precision)
+//     int floatSlider(unsigned id, std::string uniqueName, const char* name, float validMin,
+//                     float validMax, float sliderMin, float sliderMax, float defaultValue,
+//                     int precision, short flags)
+//     int popup(unsigned id, std::string uniqueName, const char* name, const char* choices,
+//               int defaultValue)
+// - `fetch(source, out)` asks the source for each entry, in order, through
+//     int source.read(const Entry& entry, T& out) const
+//   (one overload per kind). A read returns 0 on success and then stores into `out` at the
+//   entry's member: the integer (int), the slider value divided by `divisor` (fixed), the value,
+//   x 0.01 when flags bit 0 is set (float), the 0-based choice index (popup), nothing (custom,
+//   button). A failed read leaves the member alone. `fetch` returns the status of the last read.
+// Texts (`name`, `label`, `choices`) must live for the process; builders may keep the pointers.
+// `build` runs on the host's set-up thread; any number of `fetch` calls may run at once.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <utility>
+
+namespace up {
+
+struct tagCustom {};
+struct tagButton {};
+struct tagInt {};
+struct tagFixed {};
+struct tagFloat {};
+struct tagPopup {};
+
+// A host parameter index; the tag only keeps the handle types apart.
+template <class Tag>
+struct H {
+    std::int32_t index = -1;
+
+    H() = default;
+    H(std::int32_t value) : index(value) {}  // NOLINT: a handle is assigned from a host index
+    operator std::int32_t() const { return index; }
+};
+
+struct SpecCustom {};
+struct SpecButton {};
+struct SpecInt {};
+struct SpecFixed {};
+struct SpecFloat {};
+struct SpecPopup {};
+
+// Flags bit 0: the value is shown as a percentage (a float source then stores value x 0.01).
+inline constexpr short kFlagPercent = 1;
+
+template <class T, class Spec, class Handle, class V>
+struct Param;
+
+template <class T>
+struct Param<T, SpecCustom, H<tagCustom>, void> {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;
+    unsigned id;
+    std::string uniqueName;
+    H<tagCustom> handle;
+};
+
+template <>
+struct Param<void, SpecButton, H<tagButton>, void> {
+    const char* name;
+    const char* label;
+    unsigned id;
+    std::string uniqueName;
+    H<tagButton> handle;
+};
+
+template <class T, class V>
+struct Param<T, SpecInt, H<tagInt>, V> {
+    V T::*member;
+    const char* name;
+    std::int32_t validMin, validMax, sliderMin, sliderMax;
+    V defaultValue;
+    unsigned id;
+    std::string uniqueName;
+    H<tagInt> handle;
+};
+
+template <class T>
+struct Param<T, SpecFixed, H<tagFixed>, float> {
+    float T::*member;
+    const char* name;
+    float validMin, validMax, sliderMin, sliderMax, defaultValue, divisor;
+    std::int32_t precision;
+    std::int16_t flags;
+    unsigned id;
+    std::string uniqueName;
+    H<tagFixed> handle;
+};
+
+template <class T>
+struct Param<T, SpecFloat, H<tagFloat>, float> {
+    float T::*member;
+    const char* name;
+    float validMin, validMax, sliderMin, sliderMax, defaultValue;
+    std::int32_t precision;
+    std::int16_t flags;
+    unsigned id;
+    std::string uniqueName;
+    H<tagFloat> handle;
+};
+
+template <class T, class V>
+struct Param<T, SpecPopup, H<tagPopup>, V> {
+    V T::*member;
+    const char* name;
+    const char* choices;        // labels joined by '|'
+    std::int32_t defaultValue;  // 0-based index of the default choice
+    unsigned id;
+    std::string uniqueName;
+    H<tagPopup> handle;
+};
+
+template <class T>
+using CustomParam = Param<T, SpecCustom, H<tagCustom>, void>;
+using ButtonParam = Param<void, SpecButton, H<tagButton>, void>;
+template <class T, class V = unsigned>
+using IntParam = Param<T, SpecInt, H<tagInt>, V>;
+template <class T>
+using FixedParam = Param<T, SpecFixed, H<tagFixed>, float>;
+template <class T>
+using FloatParam = Param<T, SpecFloat, H<tagFloat>, float>;
+template <class T, class V = unsigned>
+using PopupParam = Param<T, SpecPopup, H<tagPopup>, V>;
+
+// "param_<id>_" followed by the name with letters and digits lower-cased, ' ', '-' and '.' as '_'
+// and every other byte dropped.
+inline std::string genUniqueName(unsigned id, const std::string& name) {
+    std::string result = "param_" + std::to_string(id) + "_";
+    for (const char ch : name) {
+        // Classified by hand so that a host's locale cannot change the result.
+        if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
+            result += ch;
+        } else if (ch >= 'A' && ch <= 'Z') {
+            result += static_cast<char>(ch - 'A' + 'a');
+        } else if (ch == ' ' || ch == '-' || ch == '.') {
+            result += '_';
+        }
+    }
+    return result;
+}
+
+template <class T>
+CustomParam<T> about(unsigned id, const char* name, int width, int height) {
+    return {name, width, height, id, genUniqueName(id, name), {}};
+}
+
+inline ButtonParam button(unsigned id, const char* name, const char* label) {
+    return {name, label, id, genUniqueName(id, name), {}};
+}
+
+template <class T, class V = unsigned>
+IntParam<T, V> intSlider(unsigned id, V T::*member, const char* name, int min, int max, V defaultValue) {
+    return {member, name, min, max, min, max, defaultValue, id, genUniqueName(id, name), {}};
+}
+
+template <class T>
+FixedParam<T> fixedSlider(unsigned id, float T::*member, const char* name, float min, float max,
+                          float defaultValue, float divisor, int precision, short flags) {
+    return {member,    name,  min,          max,
+            min,       max,   defaultValue, divisor,
+            precision, flags, id,           genUniqueName(id, name),
+            {}};
+}
+
+template <class T>
+FloatParam<T> floatSlider(unsigned id, float T::*member, const char* name, float min, float max,
+                          float defaultValue, int precision, short flags) {
+    return {member, name, min, max, min, max, defaultValue, precision, flags, id, genUniqueName(id, name),
+            {}};
+}
+
+template <class T, class V = unsigned>
+PopupParam<T, V> popup(unsigned id, V T::*member, const char* name, const char* choices, int defaultValue) {
+    return {member, name, choices, defaultValue, id, genUniqueName(id, name), {}};
+}
+
+namespace detail {
+
+template <class Builder, class T>
+void buildOne(Builder& b, CustomParam<T>& p) {
+    p.handle = b.custom(p.id, p.name, p.width, p.height);
+}
+template <class Builder>
+void buildOne(Builder& b, ButtonParam& p) {
+    p.handle = b.button(p.id, std::string(p.uniqueName), p.name, p.label);
+}
+template <class Builder, class T, class V>
+void buildOne(Builder& b, IntParam<T, V>& p) {
+    p.handle = b.intSlider(p.id, std::string(p.uniqueName), p.name, p.validMin, p.validMax, p.sliderMin,
+                           p.sliderMax, p.defaultValue);
+}
+template <class Builder, class T>
+void buildOne(Builder& b, FixedParam<T>& p) {
+    p.handle = b.fixedSlider(p.id, std::string(p.uniqueName), p.name, p.validMin, p.validMax, p.sliderMin,
+                             p.sliderMax, p.defaultValue, p.divisor, p.precision);
+}
+template <class Builder, class T>
+void buildOne(Builder& b, FloatParam<T>& p) {
+    p.handle = b.floatSlider(p.id, std::string(p.uniqueName), p.name, p.validMin, p.validMax, p.sliderMin,
+                             p.sliderMax, p.defaultValue, p.precision, p.flags);
+}
+template <class Builder, class T, class V>
+void buildOne(Builder& b, PopupParam<T, V>& p) {
+    p.handle = b.popup(p.id, std::string(p.uniqueName), p.name, p.choices, p.defaultValue);
+}
+
+}  // namespace detail
+
+template <class T, class... Params>
+class Set {
+public:
+    explicit Set(Params... params) : entries_(std::move(params)...) {}
+
+    template <class Builder>
+    void build(Builder& builder) {
+        std::apply([&builder](auto&... entry) { (detail::buildOne(builder, entry), ...); }, entries_);
+    }
+
+    template <class Source>
+    int fetch(const Source& source, T& out) const {
+        int status = 0;
+        std::apply([&](const auto&... entry) { ((status = source.read(entry, out)), ...); }, entries_);
+        return status;
+    }
+
+    static constexpr std::size_t size() { return sizeof...(Params); }
+
+    template <std::size_t I>
+    auto& get() {
+        return std::get<I>(entries_);
+    }
+    template <std::size_t I>
+    const auto& get() const {
+        return std::get<I>(entries_);
+    }
+
+    std::tuple<Params...>& entries() { return entries_; }
+    const std::tuple<Params...>& entries() const { return entries_; }
+
+private:
+    std::tuple<Params...> entries_;
+};
+
+template <class T, class... Params>
+Set<T, Params...> makeSet(Params... params) {
+    return Set<T, Params...>(std::move(params)...);
+}
+
+}  // namespace up

@@ -1,0 +1,221 @@
+// The parameter framework and the effect's parameter table.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FringeluxUniforms.h"
+#include "ParamDefaults.h"
+#include "ParamTable.h"
+#include "UParams.h"
+
+namespace {
+
+TEST(GenUniqueName, FollowsTheNamingRule) {
+    struct Case {
+        unsigned id;
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {9, "Edge Attraction Power", "param_9_edge_attraction_power"},
+        {8, "Browse Qov Plugins", "param_8_browse_qov_plugins"},
+        {100, "About", "param_100_about"},
+        {3, "!?/()", "param_3_"},
+        {4, "a-b.c d", "param_4_a_b_c_d"},
+        {0, "X\xC3\xA9Y", "param_0_xy"},
+        {7, "", "param_7_"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(up::genUniqueName(c.id, c.name), c.expected) << c.name;
+    }
+}
+
+// A builder that records every call and hands out host indices 1, 2, 3 ...
+struct RecordingBuilder {
+    std::vector<std::string> calls;
+    int next = 1;
+
+    int custom(unsigned id, const char* name, int width, int height) {
+        calls.push_back("custom " + std::to_string(id) + " " + name + " " + std::to_string(width) + "x" +
+                        std::to_string(height));
+        return next++;
+    }
+    int button(unsigned id, std::string uniqueName, const char* name, const char* label) {
+        calls.push_back("button " + std::to_string(id) + " " + uniqueName + " " + name + " / " + label);
+        return next++;
+    }
+    int intSlider(unsigned id, std::string uniqueName, const char* name, int validMin, int validMax,
+                  int sliderMin, int sliderMax, unsigned defaultValue) {
+        calls.push_back("int " + std::to_string(id) + " " + uniqueName + " " + name + " " +
+                        std::to_string(validMin) + ".." + std::to_string(validMax) + " " +
+                        std::to_string(sliderMin) + ".." + std::to_string(sliderMax) + " " +
+                        std::to_string(defaultValue));
+        return next++;
+    }
+    int fixedSlider(unsigned id, std::string uniqueName, const char* name, float validMin, float validMax,
+                    float sliderMin, float sliderMax, float defaultValue, float divisor, int precision) {
+        calls.push_back("fixed " + std::to_string(id) + " " + uniqueName + " " + name + " " + num(validMin) +
+                        ".." + num(validMax) + " " + num(sliderMin) + ".." + num(sliderMax) + " " +
+                        num(defaultValue) + " /" + num(divisor) + " p" + std::to_string(precision));
+        return next++;
+    }
+    int floatSlider(unsigned id, std::string uniqueName, const char* name, float validMin, float validMax,
+                    float sliderMin, float sliderMax, float defaultValue, int precision, short flags) {
+        calls.push_back("float " + std::to_string(id) + " " + uniqueName + " " + name + " " + num(validMin) +
+                        ".." + num(validMax) + " " + num(sliderMin) + ".." + num(sliderMax) + " " +
+                        num(defaultValue) + " p" + std::to_string(precision) + " f" + std::to_string(flags));
+        return next++;
+    }
+    int popup(unsigned id, std::string uniqueName, const char* name, const char* choices, int defaultValue) {
+        calls.push_back("popup " + std::to_string(id) + " " + uniqueName + " " + name + " [" + choices +
+                        "] " + std::to_string(defaultValue));
+        return next++;
+    }
+
+    static std::string num(float v) { return std::to_string(static_cast<int>(v)); }
+};
+
+const std::vector<std::string> kOfxCalls = {
+    "button 8 param_8_browse_qov_plugins Browse Qov Plugins / Check out more!",
+    "int 1 param_1_samples Samples 1..64 1..64 16",
+    "fixed 2 param_2_strength Strength 0..500 0..500 40 /100 p1",
+    "fixed 10 param_10_separation Separation 0..100 0..100 100 /100 p1",
+    "float 9 param_9_edge_attraction_power Edge Attraction Power 1..8 1..8 4 p1 f0",
+    "popup 11 param_11_direction Direction [Both|Inward|Outward] 1",
+    "popup 7 param_7_edge_mode Edge Mode [Transparency|Mirror Repeat|Clamp to Edge|Repeat] 1",
+};
+
+TEST(ParamTable, AfterEffectsBuildRegistersEightEntriesWithHandlesOneToEight) {
+    auto set = fringelux::params::makeAeParams();
+    EXPECT_EQ(set.get<0>().handle, -1);
+    EXPECT_EQ(set.get<7>().handle, -1);
+
+    RecordingBuilder builder;
+    set.build(builder);
+
+    std::vector<std::string> expected = {"custom 100 About 250x90"};
+    expected.insert(expected.end(), kOfxCalls.begin(), kOfxCalls.end());
+    EXPECT_EQ(builder.calls, expected);
+    EXPECT_EQ(set.get<0>().handle, 1);
+    EXPECT_EQ(set.get<1>().handle, 2);
+    EXPECT_EQ(set.get<2>().handle, 3);
+    EXPECT_EQ(set.get<3>().handle, 4);
+    EXPECT_EQ(set.get<4>().handle, 5);
+    EXPECT_EQ(set.get<5>().handle, 6);
+    EXPECT_EQ(set.get<6>().handle, 7);
+    EXPECT_EQ(set.get<7>().handle, 8);
+    EXPECT_EQ(set.get<0>().uniqueName, "param_100_about");
+
+    // A second parameter set-up overwrites the handles.
+    RecordingBuilder again;
+    again.next = 20;
+    set.build(again);
+    EXPECT_EQ(set.get<0>().handle, 20);
+    EXPECT_EQ(set.get<7>().handle, 27);
+}
+
+TEST(ParamTable, OpenFxSetHasTheSameEntriesWithoutTheAboutPanel) {
+    EXPECT_EQ(fringelux::params::OfxParamSet::size(), 7u);
+    EXPECT_EQ(fringelux::params::AeParamSet::size(), 8u);
+    auto set = fringelux::params::makeOfxParams();
+    RecordingBuilder builder;
+    set.build(builder);
+    EXPECT_EQ(builder.calls, kOfxCalls);
+}
+
+TEST(ParamTable, SharedTablesStartUnregistered) {
+    EXPECT_EQ(fringelux::kParams.get<2>().handle, -1);
+    EXPECT_EQ(fringelux::kParams.get<2>().uniqueName, "param_1_samples");
+    EXPECT_EQ(fringelux::kOfxParams.get<0>().uniqueName, "param_8_browse_qov_plugins");
+}
+
+// A source that records the order of reads, fails the reads it is told to and stores a
+// recognisable value into every member it reads successfully.
+struct RecordingSource {
+    mutable std::vector<std::string> reads;
+    std::string failing;
+
+    int status(const std::string& name) const {
+        reads.push_back(name);
+        return name == failing ? 7 : 0;
+    }
+    int read(const up::CustomParam<FringeluxUniforms>& p, FringeluxUniforms&) const { return status(p.name); }
+    int read(const up::ButtonParam& p, FringeluxUniforms&) const { return status(p.name); }
+    int read(const up::IntParam<FringeluxUniforms>& p, FringeluxUniforms& out) const {
+        const int s = status(p.name);
+        if (s == 0) {
+            out.*p.member = 33;
+        }
+        return s;
+    }
+    int read(const up::FixedParam<FringeluxUniforms>& p, FringeluxUniforms& out) const {
+        const int s = status(p.name);
+        if (s == 0) {
+            out.*p.member = 250.0f / p.divisor;
+        }
+        return s;
+    }
+    int read(const up::FloatParam<FringeluxUniforms>& p, FringeluxUniforms& out) const {
+        const int s = status(p.name);
+        if (s == 0) {
+            out.*p.member = 2.5f;
+        }
+        return s;
+    }
+    int read(const up::PopupParam<FringeluxUniforms>& p, FringeluxUniforms& out) const {
+        const int s = status(p.name);
+        if (s == 0) {
+            out.*p.member = 2;
+        }
+        return s;
+    }
+};
+
+TEST(ParamFetch, ReadsEveryEntryInOrderAndReportsTheLastStatus) {
+    RecordingSource source;
+    FringeluxUniforms u{};
+    EXPECT_EQ(fringelux::kParams.fetch(source, u), 0);
+    const std::vector<std::string> order = {"About",      "Browse Qov Plugins",    "Samples",   "Strength",
+                                            "Separation", "Edge Attraction Power", "Direction", "Edge Mode"};
+    EXPECT_EQ(source.reads, order);
+    EXPECT_EQ(u.samples, 33u);
+    EXPECT_FLOAT_EQ(u.strength, 2.5f);
+    EXPECT_FLOAT_EQ(u.overlap, 2.5f);
+    EXPECT_FLOAT_EQ(u.power, 2.5f);
+    EXPECT_EQ(u.direction, 2u);
+    EXPECT_EQ(u.border_type, 2u);
+    EXPECT_EQ(u.border_width, 0u);
+}
+
+TEST(ParamFetch, FailedSamplesReadStillReturnsZeroAndLeavesSamples) {
+    RecordingSource source;
+    source.failing = "Samples";
+    FringeluxUniforms u{};
+    u.samples = 5;
+    EXPECT_EQ(fringelux::kParams.fetch(source, u), 0);
+    EXPECT_EQ(u.samples, 5u);
+    EXPECT_EQ(u.direction, 2u);
+}
+
+TEST(ParamFetch, FailedLastReadIsReported) {
+    RecordingSource source;
+    source.failing = "Edge Mode";
+    FringeluxUniforms u{};
+    EXPECT_EQ(fringelux::kOfxParams.fetch(source, u), 7);
+    EXPECT_EQ(u.border_type, 0u);
+    EXPECT_EQ(source.reads.size(), 7u);
+}
+
+TEST(ParamDefaults, FillTheTableDefaults) {
+    const FringeluxUniforms u = fringelux::params::defaultUniforms();
+    EXPECT_EQ(u.samples, 16u);
+    EXPECT_FLOAT_EQ(u.strength, 0.4f);
+    EXPECT_FLOAT_EQ(u.overlap, 1.0f);
+    EXPECT_FLOAT_EQ(u.power, 4.0f);
+    EXPECT_EQ(u.direction, 1u);
+    EXPECT_EQ(u.border_type, 1u);
+    EXPECT_EQ(u.border_width, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+// Pixel conversion between the host layouts and the packed half-float GPU array.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "Half.h"
+#include "ParallelRows.h"
+#include "PixelConversion.h"
+#include "PixelFormat.h"
+#include "Pixels.h"
+
+namespace {
+
+using fringelux::convertFromGPU;
+using fringelux::convertToGPU;
+using fringelux::half::floatToHalf;
+using fringelux::half::halfToFloat;
+
+// Independent binary16 decoding from the definition, for checking the tables.
+double referenceHalf(std::uint16_t h) {
+    const int sign = (h & 0x8000) != 0 ? -1 : 1;
+    const int exponent = (h >> 10) & 0x1F;
+    const int mantissa = h & 0x3FF;
+    if (exponent == 0) {
+        return sign * std::ldexp(static_cast<double>(mantissa), -24);
+    }
+    if (exponent == 31) {
+        return mantissa == 0 ? sign * std::numeric_limits<double>::infinity()
+                             : std::numeric_limits<double>::quiet_NaN();
+    }
+    return sign * std::ldexp(1.0 + mantissa / 1024.0, exponent - 15);
+}
+
+template <class Pixel>
+std::vector<Pixel> roundTrip(const std::vector<Pixel>& input, PixelFormat format) {
+    const int width = static_cast<int>(input.size());
+    std::vector<dv::PixHalf> gpu(input.size());
+    std::vector<Pixel> output(input.size());
+    EXPECT_FALSE(convertToGPU(input.data(), input.size() * sizeof(Pixel), gpu.data(), width, 1, format));
+    EXPECT_FALSE(convertFromGPU(gpu.data(), output.data(), output.size() * sizeof(Pixel), width, 1, format));
+    return output;
+}
+
+TEST(HalfWidening, EveryPatternWidensExactly) {
+    for (std::uint32_t h = 0; h < 65536; ++h) {
+        const auto pattern = static_cast<std::uint16_t>(h);
+        const float widened = halfToFloat(pattern);
+        const double expected = referenceHalf(pattern);
+        if (std::isnan(expected)) {
+            ASSERT_TRUE(std::isnan(widened)) << std::hex << h;
+            const std::uint32_t bits = std::bit_cast<std::uint32_t>(widened);
+            ASSERT_EQ(bits >> 31, h >> 15) << std::hex << h;
+            ASSERT_EQ(bits & 0x7FFFFF, (h & 0x3FFu) << 13) << "payload shifted by 13, " << std::hex << h;
+        } else {
+            ASSERT_EQ(static_cast<double>(widened), expected) << std::hex << h;
+            ASSERT_EQ(std::signbit(widened), (h & 0x8000) != 0) << std::hex << h;
+        }
+    }
+}
+
+TEST(HalfNarrowing, EveryNonNanPatternComesBackBitIdentical) {
+    for (std::uint32_t h = 0; h < 65536; ++h) {
+        const auto pattern = static_cast<std::uint16_t>(h);
+        if (std::isnan(halfToFloat(pattern))) {
+            const std::uint16_t back = floatToHalf(halfToFloat(pattern));
+            ASSERT_EQ(back & 0x7E00, 0x7E00) << "quiet NaN, " << std::hex << h;
+            ASSERT_EQ(back & 0x8000, h & 0x8000) << std::hex << h;
+            continue;
+        }
+        ASSERT_EQ(floatToHalf(halfToFloat(pattern)), pattern) << std::hex << h;
+    }
+}
+
+TEST(HalfNarrowing, RoundsToNearestEvenAtTheBoundaries) {
+    struct Case {
+        float value;
+        std::uint16_t expected;
+        const char* what;
+    };
+    const float unit = std::ldexp(1.0f, -24);  // smallest subnormal
+    const Case cases[] = {
+        {std::ldexp(1.0f, -25), 0x0000, "2^-25 is a tie with zero: even gives zero"},
+        {std::nextafter(std::ldexp(1.0f, -25), 1.0f), 0x0001, "just above 2^-25"},
+        {-std::ldexp(1.0f, -25), 0x8000, "negative tie keeps the sign"},
+        {std::ldexp(1.0f, -26), 0x0000, "below 2^-25"},
+        {1.5f * unit, 0x0002, "1.5 units ties to even 2"},
+        {2.5f * unit, 0x0002, "2.5 units ties to even 2"},
+        {3.5f * unit, 0x0004, "3.5 units ties to even 4"},
+        {1023.5f * unit, 0x0400, "largest subnormal tie carries into the smallest normal"},
+        {std::nextafter(std::ldexp(1.0f, -14), 0.0f), 0x0400, "just below 2^-14 rounds up to it"},
+        {std::ldexp(1.0f, -14), 0x0400, "smallest normal"},
+        {1.0f + std::ldexp(1.0f, -11), 0x3C00, "1 + half an ulp ties to even 1"},
+        {1.0f + 3.0f * std::ldexp(1.0f, -11), 0x3C02, "1 + 1.5 ulp ties to even"},
+        {65504.0f, 0x7BFF, "largest finite"},
+        {std::nextafter(65520.0f, 0.0f), 0x7BFF, "just below 65520"},
+        {65520.0f, 0x7C00, "65520 ties to even: infinity"},
+        {-65520.0f, 0xFC00, "negative overflow"},
+        {70000.0f, 0x7C00, "70000"},
+        {std::numeric_limits<float>::infinity(), 0x7C00, "infinity"},
+        {-std::numeric_limits<float>::infinity(), 0xFC00, "negative infinity"},
+        {-0.0f, 0x8000, "negative zero"},
+        {0.0f, 0x0000, "zero"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(floatToHalf(c.value), c.expected) << c.what;
+    }
+    const std::uint16_t nan = floatToHalf(-std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(nan & 0x7E00, 0x7E00);
+    EXPECT_EQ(nan & 0x8000, 0x8000);
+}
+
+TEST(PixelConversion, EveryEightBitValueRoundTrips) {
+    std::vector<ae::Pix8> ae(256);
+    std::vector<dv::Pix8> dv(256);
+    for (int v = 0; v < 256; ++v) {
+        const auto b = static_cast<std::uint8_t>(v);
+        const auto r = static_cast<std::uint8_t>(255 - v);
+        ae[static_cast<std::size_t>(v)] = {b, r, b, r};
+        dv[static_cast<std::size_t>(v)] = {b, r, r, b};
+    }
+    const auto aeBack = roundTrip(ae, PixelFormat::AE_U8_ARGB);
+    const auto dvBack = roundTrip(dv, PixelFormat::DV_U8_RGBA);
+    EXPECT_EQ(0, std::memcmp(aeBack.data(), ae.data(), ae.size() * sizeof(ae::Pix8)));
+    EXPECT_EQ(0, std::memcmp(dvBack.data(), dv.data(), dv.size() * sizeof(dv::Pix8)));
+
+    dv::PixHalf gpu{};
+    const dv::Pix8 grey{128, 128, 128, 128};
+    ASSERT_FALSE(convertToGPU(&grey, 4, &gpu, 1, 1, PixelFormat::DV_U8_RGBA));
+    EXPECT_EQ(halfToFloat(gpu.red), 0.501953125f);
+}
+
+TEST(PixelConversion, AfterEffectsSixteenBitKeepsElevenSignificantBits) {
+    std::vector<ae::Pix16> values;
+    for (int v = 0; v <= 2048; ++v) {
+        const auto c = static_cast<std::uint16_t>(v);
+        values.push_back({c, c, c, c});
+    }
+    const auto back = roundTrip(values, PixelFormat::AE_U16_ARGB);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        ASSERT_EQ(back[i].red, values[i].red) << i;
+        ASSERT_EQ(back[i].alpha, values[i].alpha) << i;
+    }
+    struct Case {
+        std::uint16_t in, out;
+    };
+    for (const Case c : {Case{2049, 2048}, Case{2051, 2052}, Case{32767, 32768}, Case{32768, 32768}}) {
+        const auto result =
+            roundTrip(std::vector<ae::Pix16>{{c.in, c.in, c.in, c.in}}, PixelFormat::AE_U16_ARGB);
+        EXPECT_EQ(result[0].green, c.out) << c.in;
+        EXPECT_EQ(result[0].alpha, c.out) << c.in;
+    }
+}
+
+TEST(PixelConversion, OpenFxSixteenBitLosesPrecision) {
+    struct Case {
+        std::uint16_t in, out;
+    };
+    for (const Case c : {Case{12345, 12344}, Case{65534, 65535}, Case{65535, 65535}, Case{0, 0}}) {
+        const auto result =
+            roundTrip(std::vector<dv::Pix16>{{c.in, c.in, c.in, c.in}}, PixelFormat::DV_U16_RGBA);
+        EXPECT_EQ(result[0].red, c.out) << c.in;
+        EXPECT_EQ(result[0].alpha, c.out) << c.in;
+    }
+}
+
+TEST(PixelConversion, FloatSpecialValuesSurvive) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<ae::Pix32> aeIn{{70000.0f, -0.0f, nan, 0.25f}};
+    const std::vector<dv::Pix32> dvIn{{70000.0f, -0.0f, nan, 0.25f}};
+
+    dv::PixHalf gpu{};
+    ASSERT_FALSE(convertToGPU(aeIn.data(), 16, &gpu, 1, 1, PixelFormat::AE_F32_ARGB));
+    EXPECT_EQ(gpu.alpha, 0x7C00);
+    EXPECT_EQ(gpu.red, 0x8000);
+
+    const auto aeBack = roundTrip(aeIn, PixelFormat::AE_F32_ARGB);
+    EXPECT_EQ(aeBack[0].alpha, inf);
+    EXPECT_TRUE(std::signbit(aeBack[0].red));
+    EXPECT_EQ(aeBack[0].red, 0.0f);
+    EXPECT_TRUE(std::isnan(aeBack[0].green));
+    EXPECT_EQ(aeBack[0].blue, 0.25f);
+
+    const auto dvBack = roundTrip(dvIn, PixelFormat::DV_F32_RGBA);
+    EXPECT_EQ(dvBack[0].red, inf);
+    EXPECT_TRUE(std::signbit(dvBack[0].green));
+    EXPECT_TRUE(std::isnan(dvBack[0].blue));
+    EXPECT_EQ(dvBack[0].alpha, 0.25f);
+}
+
+TEST(PixelConversion, HalfFormatsRoundTripBitIdentical) {
+    std::vector<ae::PixHalf> ae;
+    std::vector<dv::PixHalf> dv;
+    for (std::uint32_t h = 0; h < 65536; h += 4) {
+        const auto p = [h](std::uint32_t k) { return static_cast<std::uint16_t>((h + k) & 0xFFFF); };
+        if ((h & 0x7C00) == 0x7C00 && (h & 0x3FF) != 0) {
+            continue;  // NaN payloads are not preserved
+        }
+        ae.push_back({p(0), p(0), p(0), p(0)});
+        dv.push_back({p(0), p(0), p(0), p(0)});
+    }
+    const auto aeBack = roundTrip(ae, PixelFormat::AE_HALF_ARGB);
+    const auto dvBack = roundTrip(dv, PixelFormat::DV_HALF_RGBA);
+    EXPECT_EQ(0, std::memcmp(aeBack.data(), ae.data(), ae.size() * sizeof(ae::PixHalf)));
+    EXPECT_EQ(0, std::memcmp(dvBack.data(), dv.data(), dv.size() * sizeof(dv::PixHalf)));
+}
+
+TEST(PixelConversion, ChannelOrderIsMappedToRgba) {
+    const ae::Pix8 argb{10, 20, 30, 40};
+    dv::PixHalf gpu{};
+    ASSERT_FALSE(convertToGPU(&argb, 4, &gpu, 1, 1, PixelFormat::AE_U8_ARGB));
+    EXPECT_EQ(gpu.red, floatToHalf(20.0f / 255.0f));
+    EXPECT_EQ(gpu.green, floatToHalf(30.0f / 255.0f));
+    EXPECT_EQ(gpu.blue, floatToHalf(40.0f / 255.0f));
+    EXPECT_EQ(gpu.alpha, floatToHalf(10.0f / 255.0f)) << "alpha lands in the fourth GPU channel";
+
+    const dv::Pix16 rgba{1000, 2000, 3000, 4000};
+    ASSERT_FALSE(convertToGPU(&rgba, 8, &gpu, 1, 1, PixelFormat::DV_U16_RGBA));
+    EXPECT_EQ(gpu.red, floatToHalf(1000.0f / 65535.0f));
+    EXPECT_EQ(gpu.alpha, floatToHalf(4000.0f / 65535.0f));
+
+    ae::Pix16 back{};
+    const dv::PixHalf one{floatToHalf(0.5f), floatToHalf(0.25f), floatToHalf(0.125f), floatToHalf(1.0f)};
+    ASSERT_FALSE(convertFromGPU(&one, &back, 8, 1, 1, PixelFormat::AE_U16_ARGB));
+    EXPECT_EQ(back.alpha, 32768);
+    EXPECT_EQ(back.red, 16384);
+    EXPECT_EQ(back.green, 8192);
+    EXPECT_EQ(back.blue, 4096);
+}
+
+TEST(PixelConversion, RefusedCallsLeaveTheDestinationUntouched) {
+    constexpr int kWidth = 3;
+    const std::vector<std::uint8_t> host(kWidth * 16, 0x55);
+    const std::vector<dv::PixHalf> gpuSrc(kWidth, dv::PixHalf{1, 2, 3, 4});
+    struct Case {
+        const char* what;
+        int width, height;
+        int format;
+        std::size_t rowBytesShort;  // bytes missing from width x bytes per pixel
+        bool nullSrc, nullDst;
+    };
+    const Case cases[] = {
+        {"format 8", kWidth, 1, 8, 0, false, false},
+        {"format 255", kWidth, 1, 255, 0, false, false},
+        {"width 0", 0, 1, 0, 0, false, false},
+        {"width -1", -1, 1, 4, 0, false, false},
+        {"height 0", kWidth, 0, 3, 0, false, false},
+        {"row bytes one short", kWidth, 1, 7, 1, false, false},
+        {"row bytes short u8", kWidth, 1, 0, 1, false, false},
+        {"null source", kWidth, 1, 1, 0, true, false},
+        {"null destination", kWidth, 1, 5, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        const auto format = static_cast<PixelFormat>(c.format);
+        const std::size_t bpp = pixelFormatBytes(format) == 0 ? 16 : pixelFormatBytes(format);
+        const std::size_t rowBytes = static_cast<std::size_t>(kWidth) * bpp - c.rowBytesShort;
+
+        std::vector<dv::PixHalf> gpu(kWidth, dv::PixHalf{0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA});
+        const auto gpuBefore = gpu;
+        EXPECT_TRUE(convertToGPU(c.nullSrc ? nullptr : host.data(), rowBytes,
+                                 c.nullDst ? nullptr : gpu.data(), c.width, c.height, format))
+            << c.what;
+        EXPECT_EQ(0, std::memcmp(gpu.data(), gpuBefore.data(), gpu.size() * sizeof(dv::PixHalf))) << c.what;
+
+        std::vector<std::uint8_t> out(kWidth * 16, 0xCC);
+        const auto outBefore = out;
+        EXPECT_TRUE(convertFromGPU(c.nullSrc ? nullptr : gpuSrc.data(), c.nullDst ? nullptr : out.data(),
+                                   rowBytes, c.width, c.height, format))
+            << c.what;
+        EXPECT_EQ(out, outBefore) << c.what;
+    }
+}
+
+TEST(PixelConversion, RowPaddingIsNeverTouched) {
+    for (int f = 0; f < 8; ++f) {
+        const auto format = static_cast<PixelFormat>(f);
+        for (const int width : {1, 5}) {
+            const int height = 4;
+            const std::size_t bpp = pixelFormatBytes(format);
+            const std::size_t rowBytes = static_cast<std::size_t>(width) * bpp + 12;  // keeps rows aligned
+            std::vector<std::uint8_t> host(rowBytes * height, 0xEE);
+            for (int y = 0; y < height; ++y) {
+                std::memset(host.data() + static_cast<std::size_t>(y) * rowBytes, 0,
+                            static_cast<std::size_t>(width) * bpp);
+            }
+            std::vector<dv::PixHalf> gpu(static_cast<std::size_t>(width * height));
+            ASSERT_FALSE(convertToGPU(host.data(), rowBytes, gpu.data(), width, height, format));
+            for (auto& p : gpu) {
+                p = {floatToHalf(0.5f), floatToHalf(0.5f), floatToHalf(0.5f), floatToHalf(0.5f)};
+            }
+            ASSERT_FALSE(convertFromGPU(gpu.data(), host.data(), rowBytes, width, height, format));
+            for (int y = 0; y < height; ++y) {
+                const std::uint8_t* row = host.data() + static_cast<std::size_t>(y) * rowBytes;
+                for (std::size_t b = static_cast<std::size_t>(width) * bpp; b < rowBytes; ++b) {
+                    ASSERT_EQ(row[b], 0xEE) << "format " << f << " width " << width << " row " << y;
+                }
+            }
+        }
+    }
+}
+
+// The row loop hands every pixel to the function exactly once, at the right addresses.
+bool recordPosition(void* refcon, int x, int y, const std::uint32_t* in, std::uint32_t* out) {
+    (void)refcon;
+    *out = *in + static_cast<std::uint32_t>(x) * 1000u + static_cast<std::uint32_t>(y);
+    return true;  // ignored
+}
+
+TEST(IterateParallelRaw, VisitsEveryPixelOnceAtItsAddress) {
+    const int width = 37;
+    const int height = 53;
+    const std::size_t srcPitch = 40;
+    const std::size_t dstPitch = 45;
+    std::vector<std::uint32_t> src(srcPitch * height, 7);
+    std::vector<std::uint32_t> dst(dstPitch * height, 0xFFFFFFFF);
+    EXPECT_FALSE((iterateParallelRaw<const std::uint32_t, std::uint32_t>(
+        &recordPosition, nullptr, src.data(), srcPitch * 4, dst.data(), dstPitch * 4, width, height)));
+    for (int y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < dstPitch; ++x) {
+            const std::uint32_t v = dst[static_cast<std::size_t>(y) * dstPitch + x];
+            if (x < static_cast<std::size_t>(width)) {
+                ASSERT_EQ(v, 7 + x * 1000 + static_cast<std::uint32_t>(y));
+            } else {
+                ASSERT_EQ(v, 0xFFFFFFFFu);
+            }
+        }
+    }
+}
+
+}  // namespace
