@@ -361,3 +361,29 @@ TEST(ModuleBounds, install_records_the_image_of_the_handler) {
     EXPECT_TRUE(ch::install(other.path().string()));
     EXPECT_EQ(ch::crashFilePath(), (dir.path() / "pending_crash.txt").string());
 }
+
+// A path that fits the buffer with its NUL is kept whole, also when it fills it exactly; one
+// that does not fit is unknown (empty), never cut.
+TEST(ExecutablePath, is_kept_when_it_fits_and_empty_otherwise) {
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    struct Case {
+        std::size_t capacity;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {self.size() + 8, self},
+        {self.size() + 1, self},  // the path and its NUL fill the buffer exactly
+        {self.size(), ""},
+        {self.size() - 1, ""},
+        {1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        std::vector<char> buffer(c.capacity + 8, '#');
+        ch::Internal::readExecutablePath(buffer.data(), c.capacity);
+        EXPECT_EQ(std::string(buffer.data()), c.expected);
+        for (std::size_t i = c.capacity; i < buffer.size(); ++i) {
+            ASSERT_EQ(buffer[i], '#') << "written past the buffer at " << i;
+        }
+    }
+}

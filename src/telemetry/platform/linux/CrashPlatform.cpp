@@ -24,9 +24,10 @@ void readExecutablePath(char* out, std::size_t capacity) {
         return;
     }
     out[0] = '\0';
-    const ssize_t n = ::readlink("/proc/self/exe", out, capacity - 1);
-    // A result that fills the space may have been cut: treat the path as unknown.
-    if (n <= 0 || static_cast<std::size_t>(n) >= capacity - 1) {
+    // readlink writes no NUL; a result that fills the whole space may have been cut, so
+    // only a shorter one (which leaves room for the NUL) is known to be the full path.
+    const ssize_t n = ::readlink("/proc/self/exe", out, capacity);
+    if (n <= 0 || static_cast<std::size_t>(n) >= capacity) {
         out[0] = '\0';
         return;
     }
