@@ -102,17 +102,9 @@ void Client::Impl::trackCrashReport(const CrashHandler::Report& report) {
 
     // One raw frame per details line that holds an address, the line as it stands.
     nlohmann::json frames = nlohmann::json::array();
-    const std::string_view details(report.details);
-    std::size_t begin = 0;
-    while (begin < details.size()) {
-        std::size_t end = details.find('\n', begin);
-        if (end == std::string_view::npos) {
-            end = details.size();
-        }
-        const std::string_view line = details.substr(begin, end - begin);
-        begin = end + 1;
+    CrashHandler::Internal::forEachLine(report.details, [&frames](std::string_view line) {
         if (line.find("0x") == std::string_view::npos) {
-            continue;
+            return;
         }
         nlohmann::json frame = nlohmann::json::object();
         frame["platform"] = "custom";
@@ -121,7 +113,7 @@ void Client::Impl::trackCrashReport(const CrashHandler::Report& report) {
         frame["in_app"] = true;
         frame["resolved"] = false;
         frames.push_back(std::move(frame));
-    }
+    });
     nlohmann::json exception = nlohmann::json::object();
     exception["type"] = report.signal;
     exception["value"] = generateCrashDescription(report);

@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace PostHog::CrashHandler {
 
@@ -112,6 +113,26 @@ extern char g_crashBuffer[kCrashBufferSize];
 
 void signalHandlerWithInfo(int signal, siginfo_t* info, void* context);
 [[noreturn]] void terminateHandler();
+
+// Leading white space, an optional sign, then decimal digits up to the first other
+// character. False when there is no digit or the number lies outside [minValue, maxValue]
+// (minValue <= 0 <= maxValue). Shared by the readers of the report and the side files.
+bool parseSignedDecimal(std::string_view text, long long minValue, long long maxValue, long long& value);
+
+// Calls `onLine` for every line of `text`: lines end at a line feed, which is not part of
+// the line, and a last line without one counts.
+template <typename OnLine>
+void forEachLine(std::string_view text, OnLine&& onLine) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        onLine(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+}
 
 // Builds the signal report into `out` (capacity `size`, always NUL-terminated) and returns
 // its length. Async-signal-safe; `frames` may be null when `frameCount` is 0.

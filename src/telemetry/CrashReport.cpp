@@ -70,7 +70,10 @@ bool parseHexNumber(std::string_view text, std::uint64_t& value) {
     return parseHexDigits(text, pos, value);
 }
 
-// Leading blanks, an optional sign, decimal digits; false on no digit or overflow.
+}  // namespace
+
+namespace Internal {
+
 bool parseSignedDecimal(std::string_view text, long long minValue, long long maxValue, long long& value) {
     std::size_t pos = 0;
     while (pos < text.size() && isBlank(text[pos])) {
@@ -101,7 +104,7 @@ bool parseSignedDecimal(std::string_view text, long long minValue, long long max
     return true;
 }
 
-}  // namespace
+}  // namespace Internal
 
 Report parseReport(const std::string& text) {
     struct KeyLine {
@@ -117,16 +120,7 @@ Report parseReport(const std::string& text) {
 
     Report report;
     bool inStack = false;
-    const std::string_view all(text);
-    std::size_t begin = 0;
-    while (begin < all.size()) {
-        std::size_t end = all.find('\n', begin);
-        if (end == std::string_view::npos) {
-            end = all.size();
-        }
-        const std::string_view line = all.substr(begin, end - begin);
-        begin = end + 1;
-
+    Internal::forEachLine(text, [&](std::string_view line) {
         bool matched = false;
         for (const KeyLine& key : kKeys) {
             if (startsWith(line, key.prefix)) {
@@ -146,7 +140,7 @@ Report parseReport(const std::string& text) {
             report.details.append(line);
             report.details.push_back('\n');
         }
-    }
+    });
     report.platform = kPlatformName;
     return report;
 }
@@ -211,7 +205,7 @@ std::string generateCrashDescription(const Report& report) {
     } else if (signal == "SIGSEGV") {
         text = "Segmentation Fault" + withAddress;
         long long leading = 0;
-        if (!code.empty() && parseSignedDecimal(code, INT_MIN, INT_MAX, leading)) {
+        if (!code.empty() && Internal::parseSignedDecimal(code, INT_MIN, INT_MAX, leading)) {
             if (leading == 1) {
                 text += " (address not mapped to object)";
             } else if (leading == 2) {
@@ -237,7 +231,7 @@ std::string generateCrashDescription(const Report& report) {
 
 std::string formatCrashTime(const std::string& timeText) {
     long long seconds = 0;
-    if (!parseSignedDecimal(timeText, LLONG_MIN, LLONG_MAX, seconds)) {
+    if (!Internal::parseSignedDecimal(timeText, LLONG_MIN, LLONG_MAX, seconds)) {
         return timeText;
     }
     const auto asTimeT = static_cast<std::time_t>(seconds);

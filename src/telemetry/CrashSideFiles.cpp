@@ -1,9 +1,9 @@
 // The two side files beside the crash report ("crash_metadata.txt", "crash_logfile.txt")
 // and the log tail that goes with a report.
-#include <cctype>
-#include <climits>
+#include <cstdint>
 #include <deque>
 #include <fstream>
+#include <optional>
 #include <string_view>
 
 #include "CrashHandler.h"
@@ -15,49 +15,18 @@ namespace {
 
 constexpr std::string_view kReportName = "pending_crash.txt";
 
-// Calls `onLine` for every line of `text`; a last line without a line feed counts.
-template <typename OnLine>
-void forEachLine(std::string_view text, OnLine onLine) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t end = text.find('\n', begin);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        onLine(text.substr(begin, end - begin));
-        begin = end + 1;
+// A side file's text; nothing when its path is empty (no handler installed) or it does not open.
+std::optional<std::string> readSideFile(const std::string& path) {
+    std::string text;
+    if (path.empty() || !Internal::readFileNoFollow(path, text)) {
+        return std::nullopt;
     }
+    return text;
 }
 
-// Leading blanks, optional sign, decimal digits fitting 32 bits; false otherwise.
-bool parseInt32(std::string_view text, std::int32_t& value) {
-    std::size_t pos = 0;
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])) != 0) {
-        ++pos;
-    }
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    const std::size_t start = pos;
-    long long magnitude = 0;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-        magnitude = magnitude * 10 + (text[pos] - '0');
-        if (magnitude > static_cast<long long>(INT_MAX) + 1) {
-            return false;
-        }
-        ++pos;
-    }
-    if (pos == start) {
-        return false;
-    }
-    const long long signedValue = negative ? -magnitude : magnitude;
-    if (signedValue > INT_MAX || signedValue < INT_MIN) {
-        return false;
-    }
-    value = static_cast<std::int32_t>(signedValue);
-    return true;
+// False when the path is empty or the file does not open for writing.
+bool writeSideFile(const std::string& path, const std::string& text) {
+    return !path.empty() && Internal::writeFileNoFollow(path, text);
 }
 
 }  // namespace
@@ -101,7 +70,7 @@ std::string formatMetadata(const Metadata& metadata) {
 
 Metadata parseMetadata(const std::string& text) {
     Metadata metadata;
-    forEachLine(text, [&](std::string_view line) {
+    Internal::forEachLine(text, [&](std::string_view line) {
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
             return;
@@ -128,43 +97,35 @@ std::string formatLogFileConfig(const LogFileConfig& config) {
 
 LogFileConfig parseLogFileConfig(const std::string& text) {
     LogFileConfig config;
-    forEachLine(text, [&](std::string_view line) {
+    Internal::forEachLine(text, [&](std::string_view line) {
         if (line.substr(0, 5) == "path=") {
             config.path = std::string(line.substr(5));
         } else if (line.substr(0, 9) == "maxLines=") {
-            std::int32_t value = 0;
-            config.maxLines = parseInt32(line.substr(9), value) ? value : 50;
+            long long value = 0;
+            config.maxLines = Internal::parseSignedDecimal(line.substr(9), INT32_MIN, INT32_MAX, value)
+                                  ? static_cast<std::int32_t>(value)
+                                  : 50;
         }
     });
     return config;
 }
 
 bool saveMetadata(const Metadata& metadata) {
-    const std::string path = getMetadataFilePath();
-    return !path.empty() && Internal::writeFileNoFollow(path, formatMetadata(metadata));
+    return writeSideFile(getMetadataFilePath(), formatMetadata(metadata));
 }
 
 Metadata loadMetadata() {
-    const std::string path = getMetadataFilePath();
-    std::string text;
-    if (path.empty() || !Internal::readFileNoFollow(path, text)) {
-        return {};
-    }
-    return parseMetadata(text);
+    const auto text = readSideFile(getMetadataFilePath());
+    return text ? parseMetadata(*text) : Metadata{};
 }
 
 bool saveLogFileConfig(const LogFileConfig& config) {
-    const std::string path = getLogFileConfigPath();
-    return !path.empty() && Internal::writeFileNoFollow(path, formatLogFileConfig(config));
+    return writeSideFile(getLogFileConfigPath(), formatLogFileConfig(config));
 }
 
 LogFileConfig loadLogFileConfig() {
-    const std::string path = getLogFileConfigPath();
-    std::string text;
-    if (path.empty() || !Internal::readFileNoFollow(path, text)) {
-        return {};
-    }
-    return parseLogFileConfig(text);
+    const auto text = readSideFile(getLogFileConfigPath());
+    return text ? parseLogFileConfig(*text) : LogFileConfig{};
 }
 
 std::string readLastLines(const std::string& path, int maxLines) {
