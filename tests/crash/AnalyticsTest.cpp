@@ -52,6 +52,14 @@ protected:
         return found;
     }
 
+    // Body of the one request whose event is `event`; a failure, and an empty object, when
+    // there is not exactly one.
+    json onlyEvent(const std::string& event) const {
+        std::vector<json> found = events(event);
+        EXPECT_EQ(found.size(), 1U) << event;
+        return found.size() == 1 ? std::move(found[0]) : json::object();
+    }
+
     testsupport::LoopbackHttpServer server_;
 };
 
@@ -66,9 +74,7 @@ TEST_F(Facade, starts_sends_its_events_and_shuts_down) {
     EXPECT_FALSE(analytics::isEnabled());
     EXPECT_EQ(analytics::getDistinctId(), "");
 
-    const auto started = events("plugin_started");
-    ASSERT_EQ(started.size(), 1U);
-    const json& p = started[0]["properties"];
+    json p = onlyEvent("plugin_started")["properties"];
     EXPECT_EQ(p["host_app"], "After Effects");
     EXPECT_EQ(p["host_version"], "24.1");
     EXPECT_EQ(p["plugin_name"], "Fringelux");
@@ -79,23 +85,18 @@ TEST_F(Facade, starts_sends_its_events_and_shuts_down) {
     EXPECT_FALSE(p.contains("build_commit"));
     EXPECT_FALSE(p.contains("build_dirty"));
 
-    const auto person = events("$set");
-    ASSERT_EQ(person.size(), 1U);
-    EXPECT_EQ(person[0]["properties"]["$set"], json({{"plugin_name", "Fringelux"},
-                                                     {"plugin_version", "1.3.6"},
-                                                     {"is_internal_user", "false"},
-                                                     {"gpu_name", "SwiftShader Device (Subzero)"},
-                                                     {"gpu_backend", "Vulkan"}}));
+    EXPECT_EQ(onlyEvent("$set")["properties"]["$set"], json({{"plugin_name", "Fringelux"},
+                                                             {"plugin_version", "1.3.6"},
+                                                             {"is_internal_user", "false"},
+                                                             {"gpu_name", "SwiftShader Device (Subzero)"},
+                                                             {"gpu_backend", "Vulkan"}}));
 
-    const auto clicked = events("browse_btn_clicked");
-    ASSERT_EQ(clicked.size(), 1U);
-    EXPECT_EQ(clicked[0]["properties"]["plugin_name"], "Fringelux");  // the caller's entry is replaced
-    EXPECT_EQ(clicked[0]["properties"]["url"], "https://example.invalid");
-    EXPECT_FALSE(clicked[0]["properties"].contains("is_internal_user"));  // only the two keys are added
+    json clicked = onlyEvent("browse_btn_clicked")["properties"];
+    EXPECT_EQ(clicked["plugin_name"], "Fringelux");  // the caller's entry is replaced
+    EXPECT_EQ(clicked["url"], "https://example.invalid");
+    EXPECT_FALSE(clicked.contains("is_internal_user"));  // only the two keys are added
 
-    const auto finished = events("plugin_finished");
-    ASSERT_EQ(finished.size(), 1U);
-    EXPECT_EQ(finished[0]["properties"]["gpu_backend"], "Vulkan");
+    EXPECT_EQ(onlyEvent("plugin_finished")["properties"]["gpu_backend"], "Vulkan");
 
     const std::string log = logText();
     EXPECT_NE(log.find("Analytics initialized for Fringelux v1.3.6\n"), std::string::npos) << log;
@@ -113,10 +114,9 @@ TEST_F(Facade, a_second_initialize_keeps_the_first_configuration_and_client) {
     analytics::shutdown();
 
     EXPECT_EQ(count(logText(), "Analytics already initialized"), 1U);
-    const auto pings = events("ping");
-    ASSERT_EQ(pings.size(), 1U);
-    EXPECT_EQ(pings[0]["api_key"], "phc_test");
-    EXPECT_EQ(pings[0]["properties"]["plugin_name"], "Fringelux");
+    json ping = onlyEvent("ping");
+    EXPECT_EQ(ping["api_key"], "phc_test");
+    EXPECT_EQ(ping["properties"]["plugin_name"], "Fringelux");
 }
 
 TEST_F(Facade, an_empty_key_leaves_everything_idle_and_silent) {
@@ -241,9 +241,7 @@ TEST_P(InternalUser, is_decided_by_the_variable_or_the_marker_file) {
     analytics::trackError("E", "m", "c");
     analytics::shutdown();
 
-    const auto errors = events("$exception");
-    ASSERT_EQ(errors.size(), 1U);
-    EXPECT_EQ(errors[0]["properties"]["is_internal_user"], c.internal ? "true" : "false");
+    EXPECT_EQ(onlyEvent("$exception")["properties"]["is_internal_user"], c.internal ? "true" : "false");
     EXPECT_EQ(logText().find("[internal user]") != std::string::npos, c.internal);
 }
 
@@ -262,9 +260,7 @@ TEST_F(Facade, an_empty_home_moves_the_folder_and_skips_the_marker) {
     ASSERT_TRUE(analytics::initialize(config()));
     analytics::trackError("E", "m", "c");
     analytics::shutdown();
-    const auto errors = events("$exception");
-    ASSERT_EQ(errors.size(), 1U);
-    EXPECT_EQ(errors[0]["properties"]["is_internal_user"], "false");
+    EXPECT_EQ(onlyEvent("$exception")["properties"]["is_internal_user"], "false");
 
     ::unsetenv("HOME");
     EXPECT_EQ(analytics::getCrashReportsDir(), "/tmp/Qov/CrashReports");
@@ -279,9 +275,7 @@ TEST_F(Facade, track_error_sends_the_recent_log_lines) {
                           {{"recent_logs", "caller text"}, {"frame", "12"}});
     analytics::shutdown();
 
-    const auto errors = events("$exception");
-    ASSERT_EQ(errors.size(), 1U);
-    const json& p = errors[0]["properties"];
+    json p = onlyEvent("$exception")["properties"];
     EXPECT_EQ(p["component"], "render");
     EXPECT_EQ(p["frame"], "12");
     EXPECT_EQ(p["plugin_name"], "Fringelux");
@@ -356,9 +350,7 @@ TEST_F(Facade, sends_the_previous_runs_crash_with_the_saved_start_properties) {
     analytics::installCrashHandler(folder.string());
     analytics::shutdown();
 
-    const auto crashes = events("$exception");
-    ASSERT_EQ(crashes.size(), 1U);
-    const json& p = crashes[0]["properties"];
+    json p = onlyEvent("$exception")["properties"];
     EXPECT_EQ(p["host_app"], "After Effects");
     EXPECT_EQ(p["crash_timestamp"], "1970-01-01T00:00:00Z");
     EXPECT_EQ(p["$exception_list"][0]["value"],

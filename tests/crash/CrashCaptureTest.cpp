@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "CrashHandler.h"
@@ -19,6 +20,18 @@ namespace {
 using crashtest::childProgram;
 using crashtest::runChild;
 using crashtest::splitLines;
+
+// A fresh temporary HOME for the child, and the crash folder it is told to use.
+class ChildHome : public ::testing::Test {
+protected:
+    crashtest::ChildResult crashChild(const std::vector<std::string>& args) const {
+        return runChild(childProgram(), args, home_.path());
+    }
+    std::string reportText() const { return testsupport::readFile(folder_ / "pending_crash.txt"); }
+
+    testsupport::TempDir home_{"crash-home"};
+    std::filesystem::path folder_ = home_.path() / "reports";
+};
 
 struct SignalCase {
     const char* mode;
@@ -33,18 +46,15 @@ void PrintTo(const SignalCase& c, std::ostream* os) {
     *os << c.mode;
 }
 
-class SignalCrash : public ::testing::TestWithParam<SignalCase> {};
+class SignalCrash : public ChildHome, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(SignalCrash, dies_of_its_signal_and_leaves_a_well_formed_report) {
     const SignalCase& c = GetParam();
-    testsupport::TempDir home("crash-home");
-    const auto folder = home.path() / "reports";
-
-    const auto result = runChild(childProgram(), {c.mode, folder.string()}, home.path());
+    const auto result = crashChild({c.mode, folder_.string()});
     ASSERT_TRUE(result.signaled()) << "status " << result.status;
     EXPECT_EQ(result.termSignal(), c.signal);
 
-    const std::string text = testsupport::readFile(folder / "pending_crash.txt");
+    const std::string text = reportText();
     EXPECT_EQ(crashtest::signalReportProblem(text, c.signalName, c.faultAddr), "") << text;
     const auto lines = splitLines(text);
     ASSERT_GE(lines.size(), 8U);
@@ -92,19 +102,15 @@ void PrintTo(const TerminateCase& c, std::ostream* os) {
     *os << c.mode;
 }
 
-class TerminateReport : public ::testing::TestWithParam<TerminateCase> {};
+class TerminateReport : public ChildHome, public ::testing::WithParamInterface<TerminateCase> {};
 
 TEST_P(TerminateReport, writes_the_message_lines_when_abort_is_not_caught) {
     const TerminateCase& c = GetParam();
-    testsupport::TempDir home("crash-home");
-    const auto folder = home.path() / "reports";
-
-    const auto result =
-        runChild(childProgram(), {c.mode, folder.string(), "--keep-terminate-report"}, home.path());
+    const auto result = crashChild({c.mode, folder_.string(), "--keep-terminate-report"});
     ASSERT_TRUE(result.signaled());
     EXPECT_EQ(result.termSignal(), SIGABRT);
 
-    const std::string text = testsupport::readFile(folder / "pending_crash.txt");
+    const std::string text = reportText();
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     const auto lines = splitLines(text);
@@ -128,37 +134,35 @@ INSTANTIATE_TEST_SUITE_P(Terminate, TerminateReport,
                                            TerminateCase{"terminate-int", "Unknown exception"}),
                          [](const auto& param) { return std::to_string(param.index); });
 
-TEST(CrashInstall, second_install_keeps_the_first_folder) {
-    testsupport::TempDir home("crash-home");
-    const auto first = home.path() / "first";
-    const auto second = home.path() / "second";
+using CrashInstall = ChildHome;
 
-    const auto result = runChild(childProgram(), {"segv-16", first.string(), second.string()}, home.path());
+TEST_F(CrashInstall, second_install_keeps_the_first_folder) {
+    const auto first = home_.path() / "first";
+    const auto second = home_.path() / "second";
+
+    const auto result = crashChild({"segv-16", first.string(), second.string()});
     ASSERT_TRUE(result.signaled());
     EXPECT_EQ(result.termSignal(), SIGSEGV);
     EXPECT_TRUE(std::filesystem::exists(first / "pending_crash.txt"));
     EXPECT_FALSE(std::filesystem::exists(second / "pending_crash.txt"));
 }
 
-TEST(CrashInstall, a_planted_symbolic_link_is_not_followed) {
-    testsupport::TempDir home("crash-home");
-    const auto folder = home.path() / "reports";
-    std::filesystem::create_directories(folder);
-    const auto victim = home.path() / "victim.txt";
+TEST_F(CrashInstall, a_planted_symbolic_link_is_not_followed) {
+    std::filesystem::create_directories(folder_);
+    const auto victim = home_.path() / "victim.txt";
     testsupport::writeFile(victim, "keep me");
-    std::filesystem::create_symlink(victim, folder / "pending_crash.txt");
+    std::filesystem::create_symlink(victim, folder_ / "pending_crash.txt");
 
-    const auto result = runChild(childProgram(), {"segv-16", folder.string()}, home.path());
+    const auto result = crashChild({"segv-16", folder_.string()});
     ASSERT_TRUE(result.signaled());
     EXPECT_EQ(result.termSignal(), SIGSEGV);
     EXPECT_EQ(testsupport::readFile(victim), "keep me");
 }
 
-TEST(CrashInstall, an_unwritable_folder_still_ends_with_the_signal) {
-    testsupport::TempDir home("crash-home");
-    const auto folder = home.path() / "missing-parent" / "reports";
+TEST_F(CrashInstall, an_unwritable_folder_still_ends_with_the_signal) {
+    const auto folder = home_.path() / "missing-parent" / "reports";
 
-    const auto result = runChild(childProgram(), {"segv-null", folder.string()}, home.path());
+    const auto result = crashChild({"segv-null", folder.string()});
     ASSERT_TRUE(result.signaled());
     EXPECT_EQ(result.termSignal(), SIGSEGV);
     EXPECT_FALSE(std::filesystem::exists(folder / "pending_crash.txt"));
@@ -198,14 +202,12 @@ TEST(CrashInPlugin, counts_as_ours_only_when_the_plugin_faulted) {
 
 namespace {
 
-TEST(CrashInstall, a_planted_fifo_neither_blocks_the_crash_nor_the_next_start) {
-    testsupport::TempDir home("crash-home");
-    const auto folder = home.path() / "reports";
-    std::filesystem::create_directories(folder);
-    const auto fifo = folder / "pending_crash.txt";
+TEST_F(CrashInstall, a_planted_fifo_neither_blocks_the_crash_nor_the_next_start) {
+    std::filesystem::create_directories(folder_);
+    const auto fifo = folder_ / "pending_crash.txt";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
-    const auto result = runChild(childProgram(), {"segv-16", folder.string()}, home.path());
+    const auto result = crashChild({"segv-16", folder_.string()});
     ASSERT_TRUE(result.signaled());
     EXPECT_EQ(result.termSignal(), SIGSEGV);
 }

@@ -212,21 +212,14 @@ TEST(ModuleAddresses, applies_the_two_address_rule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.load) + " / " + c.size + " / " + c.details);
-        ch::Report r;
-        r.loadAddress = c.load;
-        r.moduleSize = c.size;
-        r.details = c.details;
-        EXPECT_EQ(ch::hasAddressesFromOurModule(r), c.ours);
+        EXPECT_EQ(ch::hasAddressesFromOurModule(reportOf("", "", "", "", c.details, c.load, c.size, "")),
+                  c.ours);
     }
 }
 
 TEST(ModuleAddresses, ignores_the_fault_address) {
-    ch::Report r;
-    r.loadAddress = "0x1000";
-    r.moduleSize = "0x100";
-    r.faultAddr = "0x1001";
-    r.details = "  0x1002\n";
-    EXPECT_FALSE(ch::hasAddressesFromOurModule(r));
+    EXPECT_FALSE(
+        ch::hasAddressesFromOurModule(reportOf("", "", "0x1001", "", "  0x1002\n", "0x1000", "0x100", "")));
 }
 
 // ---- the description ----
@@ -276,11 +269,8 @@ TEST(CrashDescription, covers_every_row_and_both_code_spellings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.signal) + " / " + c.code + " / " + c.faultAddr);
-        ch::Report r;
-        r.signal = c.signal;
-        r.code = c.code;
-        r.faultAddr = c.faultAddr;
-        EXPECT_EQ(ch::generateCrashDescription(r), c.description);
+        EXPECT_EQ(ch::generateCrashDescription(reportOf(c.signal, c.code, c.faultAddr, "", "", "", "", "")),
+                  c.description);
     }
 }
 
@@ -371,11 +361,11 @@ TEST(ExecutablePath, is_kept_when_it_fits_and_empty_otherwise) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {self.size() + 8, self},
+        {self.size() + 8, self},  // room to spare
         {self.size() + 1, self},  // the path and its NUL fill the buffer exactly
-        {self.size(), ""},
-        {self.size() - 1, ""},
-        {1, ""},
+        {self.size(), ""},        // no room for the NUL: maybe cut
+        {self.size() - 1, ""},    // cut
+        {1, ""},                  // room for the NUL only
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.capacity);

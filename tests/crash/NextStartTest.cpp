@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../telemetry/ClientFixture.h"
 #include "ChildProcess.h"
 #include "CrashHandler.h"
 #include "LoopbackHttpServer.h"
@@ -48,13 +49,7 @@ protected:
     // Starts a client against the loopback server, installs the handler, drains the sender.
     // Returns what the client printed on standard output.
     std::string startAndCollect() {
-        PostHog::Config config;
-        config.apiKey = "phc_test";
-        config.appName = "Fringelux";
-        config.appVersion = "1.3.6";
-        config.host = server_.baseUrl();
-        config.distinctId = "machine-1";
-        PostHog::Client client(config);
+        PostHog::Client client(telemetrytest::configFor(server_));
         ::testing::internal::CaptureStdout();
         client.initialize();
         client.installCrashHandler(folder_.string());
@@ -98,7 +93,7 @@ TEST_F(NextStart, sends_a_real_crash_with_metadata_log_lines_and_frames) {
     const json body = json::parse(requests[0].body);
     EXPECT_EQ(body["api_key"], "phc_test");
     EXPECT_EQ(body["event"], "$exception");
-    EXPECT_EQ(body["distinct_id"], "machine-1");
+    EXPECT_EQ(body["distinct_id"], telemetrytest::configFor(server_).distinctId);
     const json& p = body["properties"];
     EXPECT_EQ(p["$lib"], "Fringelux");
     EXPECT_EQ(p["$lib_version"], "1.3.6");
