@@ -187,33 +187,26 @@ struct RecordingSource {
     }
     int read(const up::CustomParam<FringeluxUniforms>& p, FringeluxUniforms&) const { return status(p.name); }
     int read(const up::ButtonParam& p, FringeluxUniforms&) const { return status(p.name); }
-    int read(const up::IntParam<FringeluxUniforms>& p, FringeluxUniforms& out) const {
+    // Stores `value` at the entry's member when the read succeeds.
+    template <class Entry, class Value>
+    int store(const Entry& p, FringeluxUniforms& out, Value value) const {
         const int s = status(p.name);
         if (s == 0) {
-            out.*p.member = 33;
+            out.*p.member = value;
         }
         return s;
+    }
+    int read(const up::IntParam<FringeluxUniforms>& p, FringeluxUniforms& out) const {
+        return store(p, out, 33u);
     }
     int read(const up::FixedParam<FringeluxUniforms>& p, FringeluxUniforms& out) const {
-        const int s = status(p.name);
-        if (s == 0) {
-            out.*p.member = 250.0f / p.divisor;
-        }
-        return s;
+        return store(p, out, 250.0f / p.divisor);
     }
     int read(const up::FloatParam<FringeluxUniforms>& p, FringeluxUniforms& out) const {
-        const int s = status(p.name);
-        if (s == 0) {
-            out.*p.member = 2.5f;
-        }
-        return s;
+        return store(p, out, 2.5f);
     }
     int read(const up::PopupParam<FringeluxUniforms>& p, FringeluxUniforms& out) const {
-        const int s = status(p.name);
-        if (s == 0) {
-            out.*p.member = 2;
-        }
-        return s;
+        return store(p, out, 2u);
     }
 };
 
