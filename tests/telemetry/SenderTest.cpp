@@ -40,8 +40,9 @@ protected:
     // in the queue when the sender looks again.
     void occupySender(PostHog::Client& client) {
         server.setResponseDelay(400ms);
+        const auto before = server.requestCount();
         client.track("blocker", nlohmann::json::object());
-        ASSERT_TRUE(server.waitForRequests(1, 5s));
+        ASSERT_TRUE(server.waitForRequests(before + 1, 5s));
         server.setResponseDelay(0ms);
     }
 
@@ -95,6 +96,25 @@ TEST_F(SenderTest, TwelveRecordsGoAsTenAndTwo) {
     EXPECT_EQ(logBodies(requests[1]),
               (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
     EXPECT_EQ(logBodies(requests[2]), (std::vector<std::string>{"10", "11"}));
+}
+
+TEST_F(SenderTest, BatchSizeOfOneOrLessSendsEveryRecordAlone) {
+    for (const int batchSize : {1, 0, -1}) {
+        SCOPED_TRACE(batchSize);
+        config.maxBatchSize = batchSize;
+        PostHog::Client client(config);
+        occupySender(client);
+        const auto before = server.requestCount();
+        client.logInfo("a");
+        client.logInfo("b");
+        client.logInfo("c");
+        ASSERT_TRUE(server.waitForRequests(before + 3, 5s));
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), before + 3);
+        EXPECT_EQ(logBodies(requests[before]), (std::vector<std::string>{"a"}));
+        EXPECT_EQ(logBodies(requests[before + 1]), (std::vector<std::string>{"b"}));
+        EXPECT_EQ(logBodies(requests[before + 2]), (std::vector<std::string>{"c"}));
+    }
 }
 
 TEST_F(SenderTest, RecordsWithoutWakeUpGoTogetherAtTheDeadline) {
