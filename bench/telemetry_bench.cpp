@@ -12,21 +12,14 @@
 #include <chrono>
 #include <iostream>
 
-#include "LoopbackHttpServer.h"
-#include "PostHogClient.h"
+#include "ClientFixture.h"
 
 namespace {
 
 void BM_TrackWhileServerIsSlow(benchmark::State& state) {
     testsupport::LoopbackHttpServer server;
     server.setResponseDelay(std::chrono::milliseconds(200));
-    PostHog::Config config;
-    config.apiKey = "phc_bench";
-    config.appName = "Fringelux";
-    config.appVersion = "1.3.6";
-    config.host = server.baseUrl();
-    config.distinctId = "bench";
-    PostHog::Client client(config);
+    PostHog::Client client(telemetrytest::configFor(server));
     client.initialize();
     const nlohmann::json properties{{"plugin_name", "Fringelux"},
                                     {"plugin_version", "1.3.6"},

@@ -8,26 +8,8 @@
 #include "Half.h"
 #include "Pixels.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wconversion"
-#pragma GCC diagnostic ignored "-Wsign-conversion"
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-#pragma GCC diagnostic ignored "-Wcast-align"
-#pragma GCC diagnostic ignored "-Wdouble-promotion"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
 #include <stb_image.h>
 #include <stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace tool {
 namespace {
@@ -82,6 +64,26 @@ std::string failureReason() {
     return reason != nullptr ? reason : "unknown error";
 }
 
+// Decodes the file into RGBA samples with `load` (stbi_load or stbi_load_16) and stores them
+// divided by `max` in `frame.rgba`.
+template <class Sample>
+bool decodeInto(Sample* (*load)(const char*, int*, int*, int*, int), float max, const std::string& path,
+                FloatFrame& frame, int& width, int& height, std::string& error) {
+    int channels = 0;
+    std::unique_ptr<Sample, void (*)(void*)> data(load(path.c_str(), &width, &height, &channels, 4),
+                                                  stbi_image_free);
+    if (!data) {
+        error = "cannot decode PNG '" + path + "': " + failureReason();
+        return false;
+    }
+    const std::size_t values = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    frame.rgba.assign(values, 0.0f);
+    for (std::size_t i = 0; i < values; ++i) {
+        frame.rgba[i] = static_cast<float>(data.get()[i]) / max;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool loadPng(const std::string& path, FloatFrame& frame, std::string& error) {
@@ -93,28 +95,11 @@ bool loadPng(const std::string& path, FloatFrame& frame, std::string& error) {
         return false;
     }
     frame.sixteenBit = stbi_is_16_bit(path.c_str()) != 0;
-    const std::size_t values = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    frame.rgba.assign(values, 0.0f);
-    if (frame.sixteenBit) {
-        std::unique_ptr<stbi_us, void (*)(void*)> data(
-            stbi_load_16(path.c_str(), &width, &height, &channels, 4), stbi_image_free);
-        if (!data) {
-            error = "cannot decode PNG '" + path + "': " + failureReason();
-            return false;
-        }
-        for (std::size_t i = 0; i < values; ++i) {
-            frame.rgba[i] = static_cast<float>(data.get()[i]) / 65535.0f;
-        }
-    } else {
-        std::unique_ptr<stbi_uc, void (*)(void*)> data(stbi_load(path.c_str(), &width, &height, &channels, 4),
-                                                       stbi_image_free);
-        if (!data) {
-            error = "cannot decode PNG '" + path + "': " + failureReason();
-            return false;
-        }
-        for (std::size_t i = 0; i < values; ++i) {
-            frame.rgba[i] = static_cast<float>(data.get()[i]) / 255.0f;
-        }
+    const bool decoded = frame.sixteenBit
+                             ? decodeInto(stbi_load_16, 65535.0f, path, frame, width, height, error)
+                             : decodeInto(stbi_load, 255.0f, path, frame, width, height, error);
+    if (!decoded) {
+        return false;
     }
     frame.width = width;
     frame.height = height;

@@ -22,7 +22,8 @@ inline up::ButtonParam browseEntry() {
     return up::button(8, "Browse Qov Plugins", "Check out more!");
 }
 inline up::IntParam<FringeluxUniforms> samplesEntry() {
-    return up::intSlider<FringeluxUniforms>(1, &FringeluxUniforms::samples, "Samples", 1, 64, 16u);
+    return up::intSlider<FringeluxUniforms, unsigned, 0>(1, &FringeluxUniforms::samples, "Samples", 1, 64,
+                                                         16u);
 }
 inline up::FixedParam<FringeluxUniforms> strengthEntry() {
     return up::fixedSlider<FringeluxUniforms>(2, &FringeluxUniforms::strength, "Strength", 0.0f, 500.0f,
@@ -37,10 +38,12 @@ inline up::FloatParam<FringeluxUniforms> powerEntry() {
                                               8.0f, 4.0f, 1, 0);
 }
 inline up::PopupParam<FringeluxUniforms> directionEntry() {
-    return up::popup<FringeluxUniforms>(11, &FringeluxUniforms::direction, "Direction", kDirectionChoices, 1);
+    return up::popup<FringeluxUniforms, unsigned, int, 0>(11, &FringeluxUniforms::direction, "Direction",
+                                                          kDirectionChoices, 1);
 }
 inline up::PopupParam<FringeluxUniforms> edgeModeEntry() {
-    return up::popup<FringeluxUniforms>(7, &FringeluxUniforms::border_type, "Edge Mode", kEdgeModeChoices, 1);
+    return up::popup<FringeluxUniforms, unsigned, int, 0>(7, &FringeluxUniforms::border_type, "Edge Mode",
+                                                          kEdgeModeChoices, 1);
 }
 
 inline auto makeAeParams() {

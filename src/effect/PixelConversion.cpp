@@ -6,66 +6,52 @@
 namespace fringelux {
 namespace {
 
-template <class Src>
-bool toGPU(const void* src, std::size_t srcRowBytes, dv::PixHalf* dst, int width, int height) {
-    const std::size_t packed = static_cast<std::size_t>(width > 0 ? width : 0) * sizeof(dv::PixHalf);
-    return iterateParallelRaw<Src, dv::PixHalf>(&PixelCaster<Src, dv::PixHalf>::convert, nullptr, src,
-                                                srcRowBytes, dst, packed, width, height);
+// Calls action.template operator()<Pixel>() with the host pixel structure of `format`; an
+// unknown format is refused (true) without calling it.
+template <class Action>
+bool withHostPixel(PixelFormat format, Action&& action) {
+    switch (format) {
+        case PixelFormat::AE_U8_ARGB:
+            return action.template operator()<ae::Pix8>();
+        case PixelFormat::AE_U16_ARGB:
+            return action.template operator()<ae::Pix16>();
+        case PixelFormat::AE_HALF_ARGB:
+            return action.template operator()<ae::PixHalf>();
+        case PixelFormat::AE_F32_ARGB:
+            return action.template operator()<ae::Pix32>();
+        case PixelFormat::DV_U8_RGBA:
+            return action.template operator()<dv::Pix8>();
+        case PixelFormat::DV_U16_RGBA:
+            return action.template operator()<dv::Pix16>();
+        case PixelFormat::DV_HALF_RGBA:
+            return action.template operator()<dv::PixHalf>();
+        case PixelFormat::DV_F32_RGBA:
+            return action.template operator()<dv::Pix32>();
+    }
+    return true;
 }
 
-template <class Dst>
-bool fromGPU(const dv::PixHalf* src, void* dst, std::size_t dstRowBytes, int width, int height) {
-    const std::size_t packed = static_cast<std::size_t>(width > 0 ? width : 0) * sizeof(dv::PixHalf);
-    return iterateParallelRaw<dv::PixHalf, Dst>(&PixelCaster<dv::PixHalf, Dst>::convert, nullptr, src, packed,
-                                                dst, dstRowBytes, width, height);
+// Row bytes of the packed GPU array.
+std::size_t packedRowBytes(int width) {
+    return static_cast<std::size_t>(width > 0 ? width : 0) * sizeof(dv::PixHalf);
 }
 
 }  // namespace
 
 bool convertToGPU(const void* src, std::size_t srcRowBytes, dv::PixHalf* dst, int width, int height,
                   PixelFormat format) {
-    switch (format) {
-        case PixelFormat::AE_U8_ARGB:
-            return toGPU<ae::Pix8>(src, srcRowBytes, dst, width, height);
-        case PixelFormat::AE_U16_ARGB:
-            return toGPU<ae::Pix16>(src, srcRowBytes, dst, width, height);
-        case PixelFormat::AE_HALF_ARGB:
-            return toGPU<ae::PixHalf>(src, srcRowBytes, dst, width, height);
-        case PixelFormat::AE_F32_ARGB:
-            return toGPU<ae::Pix32>(src, srcRowBytes, dst, width, height);
-        case PixelFormat::DV_U8_RGBA:
-            return toGPU<dv::Pix8>(src, srcRowBytes, dst, width, height);
-        case PixelFormat::DV_U16_RGBA:
-            return toGPU<dv::Pix16>(src, srcRowBytes, dst, width, height);
-        case PixelFormat::DV_HALF_RGBA:
-            return toGPU<dv::PixHalf>(src, srcRowBytes, dst, width, height);
-        case PixelFormat::DV_F32_RGBA:
-            return toGPU<dv::Pix32>(src, srcRowBytes, dst, width, height);
-    }
-    return true;
+    return withHostPixel(format, [&]<class Src>() {
+        return iterateParallelRaw<Src, dv::PixHalf>(&PixelCaster<Src, dv::PixHalf>::convert, nullptr, src,
+                                                    srcRowBytes, dst, packedRowBytes(width), width, height);
+    });
 }
 
 bool convertFromGPU(const dv::PixHalf* src, void* dst, std::size_t dstRowBytes, int width, int height,
                     PixelFormat format) {
-    switch (format) {
-        case PixelFormat::AE_U8_ARGB:
-            return fromGPU<ae::Pix8>(src, dst, dstRowBytes, width, height);
-        case PixelFormat::AE_U16_ARGB:
-            return fromGPU<ae::Pix16>(src, dst, dstRowBytes, width, height);
-        case PixelFormat::AE_HALF_ARGB:
-            return fromGPU<ae::PixHalf>(src, dst, dstRowBytes, width, height);
-        case PixelFormat::AE_F32_ARGB:
-            return fromGPU<ae::Pix32>(src, dst, dstRowBytes, width, height);
-        case PixelFormat::DV_U8_RGBA:
-            return fromGPU<dv::Pix8>(src, dst, dstRowBytes, width, height);
-        case PixelFormat::DV_U16_RGBA:
-            return fromGPU<dv::Pix16>(src, dst, dstRowBytes, width, height);
-        case PixelFormat::DV_HALF_RGBA:
-            return fromGPU<dv::PixHalf>(src, dst, dstRowBytes, width, height);
-        case PixelFormat::DV_F32_RGBA:
-            return fromGPU<dv::Pix32>(src, dst, dstRowBytes, width, height);
-    }
-    return true;
+    return withHostPixel(format, [&]<class Dst>() {
+        return iterateParallelRaw<dv::PixHalf, Dst>(&PixelCaster<dv::PixHalf, Dst>::convert, nullptr, src,
+                                                    packedRowBytes(width), dst, dstRowBytes, width, height);
+    });
 }
 
 }  // namespace fringelux

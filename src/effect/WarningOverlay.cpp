@@ -9,31 +9,25 @@
 namespace fringelux {
 namespace {
 
-// Colours of one pixel type, in alpha, red, green, blue order.
+// Colours of one pixel type, each in alpha, red, green, blue order.
 template <class T>
-struct Palette;
+struct Palette {
+    T plate, accent, text, shadow;
+};
 
+template <class T>
+constexpr Palette<T> kPalette{};
 template <>
-struct Palette<ae::Pix8> {
-    static constexpr ae::Pix8 plate{255, 12, 12, 12};
-    static constexpr ae::Pix8 accent{255, 255, 140, 0};
-    static constexpr ae::Pix8 text{255, 240, 240, 240};
-    static constexpr ae::Pix8 shadow{255, 0, 0, 0};
-};
+constexpr Palette<ae::Pix8> kPalette<ae::Pix8>{
+    {255, 12, 12, 12}, {255, 255, 140, 0}, {255, 240, 240, 240}, {255, 0, 0, 0}};
 template <>
-struct Palette<ae::Pix16> {
-    static constexpr ae::Pix16 plate{32768, 1310, 1310, 1310};
-    static constexpr ae::Pix16 accent{32768, 32768, 14090, 0};
-    static constexpr ae::Pix16 text{32768, 30146, 30146, 30146};
-    static constexpr ae::Pix16 shadow{32768, 0, 0, 0};
-};
+constexpr Palette<ae::Pix16> kPalette<ae::Pix16>{
+    {32768, 1310, 1310, 1310}, {32768, 32768, 14090, 0}, {32768, 30146, 30146, 30146}, {32768, 0, 0, 0}};
 template <>
-struct Palette<ae::Pix32> {
-    static constexpr ae::Pix32 plate{1.0f, 0.04f, 0.04f, 0.04f};
-    static constexpr ae::Pix32 accent{1.0f, 1.0f, 0.43f, 0.0f};
-    static constexpr ae::Pix32 text{1.0f, 0.92f, 0.92f, 0.92f};
-    static constexpr ae::Pix32 shadow{1.0f, 0.0f, 0.0f, 0.0f};
-};
+constexpr Palette<ae::Pix32> kPalette<ae::Pix32>{{1.0f, 0.04f, 0.04f, 0.04f},
+                                                 {1.0f, 1.0f, 0.43f, 0.0f},
+                                                 {1.0f, 0.92f, 0.92f, 0.92f},
+                                                 {1.0f, 0.0f, 0.0f, 0.0f}};
 
 template <class T>
 T* pixelAt(PF_LayerDef* world, int x, int y) {
@@ -75,7 +69,7 @@ void fillPlate(PF_LayerDef* world, const WarningPlateRect& plate) {
         if (y < 0 || y >= world->height) {
             continue;
         }
-        const T& colour = k < band ? Palette<T>::accent : Palette<T>::plate;
+        const T& colour = k < band ? kPalette<T>.accent : kPalette<T>.plate;
         const int first = std::max(plate.x, 0);
         const int last = std::min(plate.x + plate.w, world->width);
         T* row = pixelAt<T>(world, 0, y);
@@ -91,7 +85,7 @@ void overlayTyped(PF_LayerDef* world, const WarningPlateRect& plate, const std::
         dim<T>(world);
         fillPlate<T>(world, plate);
     }
-    drawWarningTextTyped<T>(world, plate, lines, Palette<T>::text, Palette<T>::shadow);
+    drawWarningTextTyped<T>(world, plate, lines, kPalette<T>.text, kPalette<T>.shadow);
 }
 
 // One line of text with its first glyph row at `top`.

@@ -167,8 +167,12 @@ inline ButtonParam button(unsigned id, const char* name, const char* label) {
     return {name, label, id, genUniqueName(id, name), {}};
 }
 
-template <class T, class V = unsigned>
+// The integer factories take their template arguments as `intSlider<T, unsigned, 0>` and
+// `popup<T, unsigned, int, 0>`: member type, (popup) default type, and a trailing 0 that selects
+// nothing and is kept for that call form.
+template <class T, class V = unsigned, int kReserved = 0>
 IntParam<T, V> intSlider(unsigned id, V T::*member, const char* name, int min, int max, V defaultValue) {
+    static_assert(kReserved == 0);
     return {member, name, min, max, min, max, defaultValue, id, genUniqueName(id, name), {}};
 }
 
@@ -188,9 +192,10 @@ FloatParam<T> floatSlider(unsigned id, float T::*member, const char* name, float
             {}};
 }
 
-template <class T, class V = unsigned>
-PopupParam<T, V> popup(unsigned id, V T::*member, const char* name, const char* choices, int defaultValue) {
-    return {member, name, choices, defaultValue, id, genUniqueName(id, name), {}};
+template <class T, class V = unsigned, class D = int, int kReserved = 0>
+PopupParam<T, V> popup(unsigned id, V T::*member, const char* name, const char* choices, D defaultValue) {
+    static_assert(kReserved == 0);
+    return {member, name, choices, static_cast<std::int32_t>(defaultValue), id, genUniqueName(id, name), {}};
 }
 
 namespace detail {

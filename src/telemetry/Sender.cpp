@@ -55,8 +55,9 @@ void Client::Impl::workerLoop() {
         // Consecutive log records directly behind the first one join its batch.
         std::vector<LogRecord> batch;
         batch.push_back(std::move(item.logRecord));
+        // Compared as signed numbers: a batch size of 1 or less sends every record alone.
         while (!queue.empty() && queue.front().type == QueuedItem::kLogRecord &&
-               batch.size() < static_cast<std::size_t>(config.maxBatchSize)) {
+               std::cmp_less(batch.size(), config.maxBatchSize)) {
             batch.push_back(std::move(queue.front().logRecord));
             queue.pop_front();
         }

@@ -70,56 +70,53 @@ fringelux::SimpleWorld HostImage::world(int originX, int originY) {
     return w;
 }
 
+namespace {
+
+// The pixel at column x of `row` as `Pixel`, each channel turned into a double by `channel`.
+template <class Pixel, class Channel>
+Rgba readPixel(const std::uint8_t* row, int x, Channel channel) {
+    const Pixel& s = reinterpret_cast<const Pixel*>(row)[static_cast<std::size_t>(x)];
+    return {channel(s.red), channel(s.green), channel(s.blue), channel(s.alpha)};
+}
+
+}  // namespace
+
 Frame HostImage::toFrame() const {
+    const auto u8 = [](std::uint8_t v) { return v / 255.0; };
+    const auto aeU16 = [](std::uint16_t v) { return v / 32768.0; };
+    const auto dvU16 = [](std::uint16_t v) { return v / 65535.0; };
+    const auto half = [](std::uint16_t v) { return static_cast<double>(fringelux::half::halfToFloat(v)); };
+    const auto f32 = [](float v) { return static_cast<double>(v); };
     Frame f{width, height, std::vector<Rgba>(static_cast<std::size_t>(width * height))};
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = bytes.data() + static_cast<std::size_t>(y) * rowBytes;
         for (int x = 0; x < width; ++x) {
             Rgba& p = f.at(x, y);
-            const std::size_t i = static_cast<std::size_t>(x);
             switch (format) {
-                case PixelFormat::AE_U8_ARGB: {
-                    const auto& s = reinterpret_cast<const ae::Pix8*>(row)[i];
-                    p = {s.red / 255.0, s.green / 255.0, s.blue / 255.0, s.alpha / 255.0};
+                case PixelFormat::AE_U8_ARGB:
+                    p = readPixel<ae::Pix8>(row, x, u8);
                     break;
-                }
-                case PixelFormat::DV_U8_RGBA: {
-                    const auto& s = reinterpret_cast<const dv::Pix8*>(row)[i];
-                    p = {s.red / 255.0, s.green / 255.0, s.blue / 255.0, s.alpha / 255.0};
+                case PixelFormat::DV_U8_RGBA:
+                    p = readPixel<dv::Pix8>(row, x, u8);
                     break;
-                }
-                case PixelFormat::AE_U16_ARGB: {
-                    const auto& s = reinterpret_cast<const ae::Pix16*>(row)[i];
-                    p = {s.red / 32768.0, s.green / 32768.0, s.blue / 32768.0, s.alpha / 32768.0};
+                case PixelFormat::AE_U16_ARGB:
+                    p = readPixel<ae::Pix16>(row, x, aeU16);
                     break;
-                }
-                case PixelFormat::DV_U16_RGBA: {
-                    const auto& s = reinterpret_cast<const dv::Pix16*>(row)[i];
-                    p = {s.red / 65535.0, s.green / 65535.0, s.blue / 65535.0, s.alpha / 65535.0};
+                case PixelFormat::DV_U16_RGBA:
+                    p = readPixel<dv::Pix16>(row, x, dvU16);
                     break;
-                }
-                case PixelFormat::AE_HALF_ARGB: {
-                    const auto& s = reinterpret_cast<const ae::PixHalf*>(row)[i];
-                    using fringelux::half::halfToFloat;
-                    p = {halfToFloat(s.red), halfToFloat(s.green), halfToFloat(s.blue), halfToFloat(s.alpha)};
+                case PixelFormat::AE_HALF_ARGB:
+                    p = readPixel<ae::PixHalf>(row, x, half);
                     break;
-                }
-                case PixelFormat::DV_HALF_RGBA: {
-                    const auto& s = reinterpret_cast<const dv::PixHalf*>(row)[i];
-                    using fringelux::half::halfToFloat;
-                    p = {halfToFloat(s.red), halfToFloat(s.green), halfToFloat(s.blue), halfToFloat(s.alpha)};
+                case PixelFormat::DV_HALF_RGBA:
+                    p = readPixel<dv::PixHalf>(row, x, half);
                     break;
-                }
-                case PixelFormat::AE_F32_ARGB: {
-                    const auto& s = reinterpret_cast<const ae::Pix32*>(row)[i];
-                    p = {s.red, s.green, s.blue, s.alpha};
+                case PixelFormat::AE_F32_ARGB:
+                    p = readPixel<ae::Pix32>(row, x, f32);
                     break;
-                }
-                case PixelFormat::DV_F32_RGBA: {
-                    const auto& s = reinterpret_cast<const dv::Pix32*>(row)[i];
-                    p = {s.red, s.green, s.blue, s.alpha};
+                case PixelFormat::DV_F32_RGBA:
+                    p = readPixel<dv::Pix32>(row, x, f32);
                     break;
-                }
             }
         }
     }

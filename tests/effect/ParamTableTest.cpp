@@ -31,6 +31,51 @@ TEST(GenUniqueName, FollowsTheNamingRule) {
     }
 }
 
+// The factories copy their arguments, open the slider range to the valid range, name the entry
+// and leave it unregistered; the integer ones take the `<T, unsigned, 0>` and
+// `<T, unsigned, int, 0>` template argument forms.
+TEST(ParamFactories, FillEveryFieldInTheDocumentedCallForms) {
+    const auto samples =
+        up::intSlider<FringeluxUniforms, unsigned, 0>(1, &FringeluxUniforms::samples, "Samples", 2, 50, 9u);
+    EXPECT_EQ(samples.member, &FringeluxUniforms::samples);
+    EXPECT_EQ((std::vector<int>{samples.validMin, samples.validMax, samples.sliderMin, samples.sliderMax}),
+              (std::vector<int>{2, 50, 2, 50}));
+    EXPECT_EQ(samples.defaultValue, 9u);
+    EXPECT_EQ(samples.id, 1u);
+    EXPECT_EQ(samples.uniqueName, "param_1_samples");
+    EXPECT_EQ(samples.handle, -1);
+
+    const auto mode = up::popup<FringeluxUniforms, unsigned, int, 0>(7, &FringeluxUniforms::border_type,
+                                                                     "Edge Mode", "A|B|C", 2);
+    EXPECT_EQ(mode.member, &FringeluxUniforms::border_type);
+    EXPECT_STREQ(mode.choices, "A|B|C");
+    EXPECT_EQ(mode.defaultValue, 2);
+    EXPECT_EQ(mode.uniqueName, "param_7_edge_mode");
+    EXPECT_EQ(mode.handle, -1);
+
+    const auto strength = up::fixedSlider<FringeluxUniforms>(2, &FringeluxUniforms::strength, "Strength",
+                                                             1.0f, 300.0f, 40.0f, 100.0f, 2, 1);
+    EXPECT_EQ((std::vector<float>{strength.sliderMin, strength.sliderMax, strength.divisor}),
+              (std::vector<float>{1.0f, 300.0f, 100.0f}));
+    EXPECT_EQ(strength.precision, 2);
+    EXPECT_EQ(strength.flags, 1);
+    EXPECT_EQ(strength.handle, -1);
+
+    const auto power = up::floatSlider<FringeluxUniforms>(9, &FringeluxUniforms::power, "Power", 1.0f, 8.0f,
+                                                          4.0f, 1, up::kFlagPercent);
+    EXPECT_EQ((std::vector<float>{power.sliderMin, power.sliderMax, power.defaultValue}),
+              (std::vector<float>{1.0f, 8.0f, 4.0f}));
+    EXPECT_EQ(power.flags, up::kFlagPercent);
+
+    const auto about = up::about<FringeluxUniforms>(100, "About", 250, 90);
+    EXPECT_EQ(about.width, 250);
+    EXPECT_EQ(about.height, 90);
+    EXPECT_EQ(about.handle, -1);
+    const auto browse = up::button(8, "Browse", "More");
+    EXPECT_STREQ(browse.label, "More");
+    EXPECT_EQ(browse.uniqueName, "param_8_browse");
+}
+
 // A builder that records every call and hands out host indices 1, 2, 3 ...
 struct RecordingBuilder {
     std::vector<std::string> calls;
@@ -142,33 +187,26 @@ struct RecordingSource {
     }
     int read(const up::CustomParam<FringeluxUniforms>& p, FringeluxUniforms&) const { return status(p.name); }
     int read(const up::ButtonParam& p, FringeluxUniforms&) const { return status(p.name); }
-    int read(const up::IntParam<FringeluxUniforms>& p, FringeluxUniforms& out) const {
+    // Stores `value` at the entry's member when the read succeeds.
+    template <class Entry, class Value>
+    int store(const Entry& p, FringeluxUniforms& out, Value value) const {
         const int s = status(p.name);
         if (s == 0) {
-            out.*p.member = 33;
+            out.*p.member = value;
         }
         return s;
+    }
+    int read(const up::IntParam<FringeluxUniforms>& p, FringeluxUniforms& out) const {
+        return store(p, out, 33u);
     }
     int read(const up::FixedParam<FringeluxUniforms>& p, FringeluxUniforms& out) const {
-        const int s = status(p.name);
-        if (s == 0) {
-            out.*p.member = 250.0f / p.divisor;
-        }
-        return s;
+        return store(p, out, 250.0f / p.divisor);
     }
     int read(const up::FloatParam<FringeluxUniforms>& p, FringeluxUniforms& out) const {
-        const int s = status(p.name);
-        if (s == 0) {
-            out.*p.member = 2.5f;
-        }
-        return s;
+        return store(p, out, 2.5f);
     }
     int read(const up::PopupParam<FringeluxUniforms>& p, FringeluxUniforms& out) const {
-        const int s = status(p.name);
-        if (s == 0) {
-            out.*p.member = 2;
-        }
-        return s;
+        return store(p, out, 2u);
     }
 };
 

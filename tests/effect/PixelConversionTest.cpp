@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -44,6 +45,21 @@ std::vector<Pixel> roundTrip(const std::vector<Pixel>& input, PixelFormat format
     EXPECT_FALSE(convertToGPU(input.data(), input.size() * sizeof(Pixel), gpu.data(), width, 1, format));
     EXPECT_FALSE(convertFromGPU(gpu.data(), output.data(), output.size() * sizeof(Pixel), width, 1, format));
     return output;
+}
+
+// A 16-bit value in every channel and what each channel holds after the round trip.
+struct Case16 {
+    std::uint16_t in, out;
+};
+
+template <class Pixel>
+void expectSixteenBitRoundTrips(PixelFormat format, std::initializer_list<Case16> cases) {
+    for (const Case16 c : cases) {
+        const auto result = roundTrip(std::vector<Pixel>{{c.in, c.in, c.in, c.in}}, format);
+        EXPECT_EQ(result[0].red, c.out) << c.in;
+        EXPECT_EQ(result[0].green, c.out) << c.in;
+        EXPECT_EQ(result[0].alpha, c.out) << c.in;
+    }
 }
 
 TEST(HalfWidening, EveryPatternWidensExactly) {
@@ -145,27 +161,15 @@ TEST(PixelConversion, AfterEffectsSixteenBitKeepsElevenSignificantBits) {
         ASSERT_EQ(back[i].red, values[i].red) << i;
         ASSERT_EQ(back[i].alpha, values[i].alpha) << i;
     }
-    struct Case {
-        std::uint16_t in, out;
-    };
-    for (const Case c : {Case{2049, 2048}, Case{2051, 2052}, Case{32767, 32768}, Case{32768, 32768}}) {
-        const auto result =
-            roundTrip(std::vector<ae::Pix16>{{c.in, c.in, c.in, c.in}}, PixelFormat::AE_U16_ARGB);
-        EXPECT_EQ(result[0].green, c.out) << c.in;
-        EXPECT_EQ(result[0].alpha, c.out) << c.in;
-    }
+    expectSixteenBitRoundTrips<ae::Pix16>(
+        PixelFormat::AE_U16_ARGB,
+        {Case16{2049, 2048}, Case16{2051, 2052}, Case16{32767, 32768}, Case16{32768, 32768}});
 }
 
 TEST(PixelConversion, OpenFxSixteenBitLosesPrecision) {
-    struct Case {
-        std::uint16_t in, out;
-    };
-    for (const Case c : {Case{12345, 12344}, Case{65534, 65535}, Case{65535, 65535}, Case{0, 0}}) {
-        const auto result =
-            roundTrip(std::vector<dv::Pix16>{{c.in, c.in, c.in, c.in}}, PixelFormat::DV_U16_RGBA);
-        EXPECT_EQ(result[0].red, c.out) << c.in;
-        EXPECT_EQ(result[0].alpha, c.out) << c.in;
-    }
+    expectSixteenBitRoundTrips<dv::Pix16>(
+        PixelFormat::DV_U16_RGBA,
+        {Case16{12345, 12344}, Case16{65534, 65535}, Case16{65535, 65535}, Case16{0, 0}});
 }
 
 TEST(PixelConversion, FloatSpecialValuesSurvive) {

@@ -1,9 +1,13 @@
 #pragma once
-// Shared pieces of the client tests: a loopback server, a configuration pointing at it and
-// the platform text the client reports on this machine.
+// Shared pieces of the client tests: a loopback server, a configuration pointing at it,
+// the platform text the client reports on this machine and readers of what was sent.
 #include <sys/utsname.h>
 
+#include <nlohmann/json.hpp>
+
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "LoopbackHttpServer.h"
 #include "PostHogClient.h"
@@ -24,6 +28,23 @@ inline PostHog::Config configFor(const testsupport::LoopbackHttpServer& server) 
     config.host = server.baseUrl();
     config.distinctId = "tester-1";
     return config;
+}
+
+// The "stringValue" bodies of the log records of one log request, in order.
+inline std::vector<std::string> logBodies(const testsupport::LoopbackHttpServer::Request& request) {
+    std::vector<std::string> bodies;
+    const auto json = nlohmann::json::parse(request.body);
+    for (const auto& record : json["resourceLogs"][0]["scopeLogs"][0]["logRecords"]) {
+        bodies.push_back(record["body"]["stringValue"].get<std::string>());
+    }
+    return bodies;
+}
+
+// One INFO record per body, in order.
+inline void logAll(PostHog::Client& client, std::initializer_list<const char*> bodies) {
+    for (const char* body : bodies) {
+        client.logInfo(body);
+    }
 }
 
 }  // namespace telemetrytest

@@ -15,16 +15,9 @@ namespace {
 using namespace std::chrono_literals;
 using telemetrytest::configFor;
 using telemetrytest::countOf;
+using telemetrytest::logAll;
+using telemetrytest::logBodies;
 using testsupport::LoopbackHttpServer;
-
-std::vector<std::string> logBodies(const LoopbackHttpServer::Request& request) {
-    std::vector<std::string> bodies;
-    const auto json = nlohmann::json::parse(request.body);
-    for (const auto& record : json["resourceLogs"][0]["scopeLogs"][0]["logRecords"]) {
-        bodies.push_back(record["body"]["stringValue"].get<std::string>());
-    }
-    return bodies;
-}
 
 // What each request carried: the event name, or "log:" and the record bodies.
 std::vector<std::string> describe(const std::vector<LoopbackHttpServer::Request>& requests) {
@@ -61,6 +54,12 @@ protected:
         server.setResponseDelay(0ms);
     }
 
+    // Behind the sender's slow transfer, the records "1", "2" and "3" fill the queue.
+    void fillQueue(PostHog::Client& client) {
+        occupySender(client);
+        logAll(client, {"1", "2", "3"});
+    }
+
     LoopbackHttpServer server;
     telemetrytest::OutputCapture output;
     PostHog::Config config;
@@ -68,10 +67,7 @@ protected:
 
 TEST_F(LogExportTest, FullQueueDropsLowSeverityRecords) {
     PostHog::Client client(config);
-    occupySender(client);
-    client.logInfo("1");
-    client.logInfo("2");
-    client.logInfo("3");
+    fillQueue(client);
     client.logTrace("trace");
     client.logDebug("debug");
     EXPECT_EQ(countOf(output.err(), "[PostHog] Dropping low-severity log (queue full)\n"), 2U);
@@ -82,10 +78,7 @@ TEST_F(LogExportTest, FullQueueDropsLowSeverityRecords) {
 
 TEST_F(LogExportTest, FullQueueEvictsTheOldestLogRecord) {
     PostHog::Client client(config);
-    occupySender(client);
-    client.logInfo("1");
-    client.logInfo("2");
-    client.logInfo("3");
+    fillQueue(client);
     client.logWarn("warn");
     client.logFatal("fatal");
     EXPECT_EQ(output.err(), "");

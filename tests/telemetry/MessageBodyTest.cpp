@@ -117,8 +117,9 @@ TEST_F(MessageBodyTest, HostWithTrailingSlashIsNotNormalised) {
 TEST_F(MessageBodyTest, ExceptionEventCarriesCutMessageAndFrames) {
     const std::string message(600, 'm');
     const auto requests = sent([&](PostHog::Client& c) {
-        c.trackException("std::runtime_error", message, "render",
-                         {{"component", "caller"}, {"plugin_name", "Fringelux"}});
+        c.trackException(
+            "std::runtime_error", message, "render",
+            {{"$exception_list", "caller"}, {"component", "caller"}, {"plugin_name", "Fringelux"}});
     });
     ASSERT_EQ(requests.size(), 1U);
     const auto body = nlohmann::json::parse(requests[0].body);
@@ -128,6 +129,7 @@ TEST_F(MessageBodyTest, ExceptionEventCarriesCutMessageAndFrames) {
     EXPECT_EQ(properties["component"], "caller");  // the caller's entry replaces the argument
     EXPECT_EQ(properties["plugin_name"], "Fringelux");
     EXPECT_EQ(properties["client_version"], "1.7.1");
+    ASSERT_TRUE(properties["$exception_list"].is_array());  // built last, over the caller's entry
     ASSERT_EQ(properties["$exception_list"].size(), 1U);
     const auto& exception = properties["$exception_list"][0];
     EXPECT_EQ(exception["type"], "std::runtime_error");

@@ -13,17 +13,9 @@ namespace {
 using namespace std::chrono_literals;
 using telemetrytest::configFor;
 using telemetrytest::countOf;
+using telemetrytest::logAll;
+using telemetrytest::logBodies;
 using testsupport::LoopbackHttpServer;
-
-// The "stringValue" bodies of the log records of one log request, in order.
-std::vector<std::string> logBodies(const LoopbackHttpServer::Request& request) {
-    std::vector<std::string> bodies;
-    const auto json = nlohmann::json::parse(request.body);
-    for (const auto& record : json["resourceLogs"][0]["scopeLogs"][0]["logRecords"]) {
-        bodies.push_back(record["body"]["stringValue"].get<std::string>());
-    }
-    return bodies;
-}
 
 std::string eventName(const LoopbackHttpServer::Request& request) {
     return nlohmann::json::parse(request.body)["event"].get<std::string>();
@@ -40,8 +32,9 @@ protected:
     // in the queue when the sender looks again.
     void occupySender(PostHog::Client& client) {
         server.setResponseDelay(400ms);
+        const auto before = server.requestCount();
         client.track("blocker", nlohmann::json::object());
-        ASSERT_TRUE(server.waitForRequests(1, 5s));
+        ASSERT_TRUE(server.waitForRequests(before + 1, 5s));
         server.setResponseDelay(0ms);
     }
 
@@ -70,8 +63,7 @@ TEST_F(SenderTest, EventAppendedWhileTheSenderWaitsIsPostedAtOnce) {
 TEST_F(SenderTest, LogRecordsBatchUntilAReadyRequest) {
     PostHog::Client client(config);
     occupySender(client);
-    client.logInfo("a");
-    client.logInfo("b");
+    logAll(client, {"a", "b"});
     client.track("event", nlohmann::json::object());
     client.logInfo("c");
     ASSERT_TRUE(server.waitForRequests(4, 5s));
@@ -97,6 +89,23 @@ TEST_F(SenderTest, TwelveRecordsGoAsTenAndTwo) {
     EXPECT_EQ(logBodies(requests[2]), (std::vector<std::string>{"10", "11"}));
 }
 
+TEST_F(SenderTest, BatchSizeOfOneOrLessSendsEveryRecordAlone) {
+    for (const int batchSize : {1, 0, -1}) {
+        SCOPED_TRACE(batchSize);
+        config.maxBatchSize = batchSize;
+        PostHog::Client client(config);
+        occupySender(client);
+        const auto before = server.requestCount();
+        logAll(client, {"a", "b", "c"});
+        ASSERT_TRUE(server.waitForRequests(before + 3, 5s));
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), before + 3);
+        EXPECT_EQ(logBodies(requests[before]), (std::vector<std::string>{"a"}));
+        EXPECT_EQ(logBodies(requests[before + 1]), (std::vector<std::string>{"b"}));
+        EXPECT_EQ(logBodies(requests[before + 2]), (std::vector<std::string>{"c"}));
+    }
+}
+
 TEST_F(SenderTest, RecordsWithoutWakeUpGoTogetherAtTheDeadline) {
     config.flushIntervalMs = 300;
     PostHog::Client client(config);
@@ -112,8 +121,7 @@ TEST_F(SenderTest, RecordsWithoutWakeUpGoTogetherAtTheDeadline) {
 TEST_F(SenderTest, ShutdownDrainsEverythingWithRecordsOnePerRequest) {
     PostHog::Client client(config);
     occupySender(client);
-    client.logInfo("r1");
-    client.logInfo("r2");
+    logAll(client, {"r1", "r2"});
     client.track("last", nlohmann::json::object());
     client.logInfo("r3");
     server.setResponseDelay(0ms);
@@ -201,8 +209,7 @@ TEST_F(SenderTest, ResponseIsNotReadButGoesToStandardOutput) {
 TEST_F(SenderTest, UndeliverableLogBatchIsDroppedAndTheSenderGoesOn) {
     PostHog::Client client(config);
     occupySender(client);
-    client.logInfo("bad \xff text");
-    client.logInfo("same batch");
+    logAll(client, {"bad \xff text", "same batch"});
     client.track("after", nlohmann::json::object());
     ASSERT_TRUE(server.waitForRequests(2, 5s));
     client.shutdown();

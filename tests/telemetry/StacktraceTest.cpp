@@ -33,6 +33,15 @@ TEST(StacktraceTest, NoFramesRequestedOrLeft) {
     EXPECT_THROW(PostHog::Stacktrace::captureStructured(-3, 1, ""), std::length_error);
 }
 
+TEST(StacktraceTest, NegativeSkipCountsAsZero) {
+    // The address array still holds maxFrames + skip entries; nothing before it is read.
+    const auto frames = PostHog::Stacktrace::captureStructured(4, -2, "");
+    EXPECT_EQ(frames.size(), 2U);
+    const auto text = lines(PostHog::Stacktrace::capture(4, -2));
+    ASSERT_EQ(text.size(), 2U);
+    EXPECT_EQ(text[0].rfind("#0  ", 0), 0U) << text[0];
+}
+
 TEST(StacktraceTest, FramesOfThisProgramAreUnknownButPlaced) {
     // The test program exports no symbols, so its own frames are "(unknown)" in its image.
     const auto frames = PostHog::Stacktrace::captureStructured(6, 0, "");
