@@ -80,23 +80,25 @@ TEST(LogLine, EmptyStatementWritesNothing) {
 TEST(LogLine, TimestampFieldsAreZeroPadded) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    std::tm when{};
-    when.tm_year = 2026 - 1900;
-    when.tm_mon = 2;
-    when.tm_mday = 2;
-    when.tm_hour = 9;
-    when.tm_min = 5;
-    when.tm_sec = 3;
-    const std::int64_t micros = static_cast<std::int64_t>(::timegm(&when)) * 1000000 + 42;
-    EXPECT_EQ(logger::detail::format_timestamp(micros), "[2026-03-02 09:05:03.000042]");
-
-    when.tm_mon = 11;
-    when.tm_mday = 31;
-    when.tm_hour = 23;
-    when.tm_min = 59;
-    when.tm_sec = 59;
-    const std::int64_t late = static_cast<std::int64_t>(::timegm(&when)) * 1000000 + 999999;
-    EXPECT_EQ(logger::detail::format_timestamp(late), "[2026-12-31 23:59:59.999999]");
+    const struct {
+        int year, month, day, hour, minute, second, micros;
+        const char* expected;
+    } cases[] = {
+        {2026, 3, 2, 9, 5, 3, 42, "[2026-03-02 09:05:03.000042]"},
+        {2026, 12, 31, 23, 59, 59, 999999, "[2026-12-31 23:59:59.999999]"},
+        {2027, 1, 1, 0, 0, 0, 0, "[2027-01-01 00:00:00.000000]"},
+    };
+    for (const auto& c : cases) {
+        std::tm when{};
+        when.tm_year = c.year - 1900;
+        when.tm_mon = c.month - 1;
+        when.tm_mday = c.day;
+        when.tm_hour = c.hour;
+        when.tm_min = c.minute;
+        when.tm_sec = c.second;
+        const std::int64_t micros = static_cast<std::int64_t>(::timegm(&when)) * 1000000 + c.micros;
+        EXPECT_EQ(logger::detail::format_timestamp(micros), c.expected);
+    }
 }
 
 TEST(LogLine, TimestampIsReusedWithinTenMillisecondsPerThread) {
