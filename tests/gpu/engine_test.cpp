@@ -14,8 +14,7 @@ namespace {
 using qv::gpu::Engine;
 
 TEST(Engine, InitializesOnceAndSkipsTheSecondCall) {
-    auto& engine = Engine::GetInstance();
-    engine.initialize();
+    auto& engine = gputest::startedEngine();
     ASSERT_TRUE(engine.initialized);
     const WGPUDevice device = engine.device;
     ASSERT_NE(device, nullptr);
@@ -47,15 +46,13 @@ TEST(Engine, ConcurrentInitializeCallsRunOneAfterTheOther) {
 }
 
 TEST(Engine, NamesTheSwiftShaderAdapterAndItsBackend) {
-    auto& engine = Engine::GetInstance();
-    engine.initialize();
+    auto& engine = gputest::startedEngine();
     EXPECT_EQ(engine.adapterName, "SwiftShader Device (Subzero) [Vulkan]");
     EXPECT_TRUE(engine.backendOverride.empty());
 }
 
 TEST(Engine, LogsAdapterRequestedAndDeviceLimits) {
-    auto& engine = Engine::GetInstance();
-    engine.initialize();
+    auto& engine = gputest::startedEngine();
     const auto& limits = engine.deviceLimits;
     EXPECT_EQ(limits.maxTextureDimension2D, 8192U);
     EXPECT_EQ(limits.maxBufferSize, 1ULL << 30);
@@ -81,14 +78,7 @@ TEST(Engine, LimitRecordsAreUndefinedBeforeStartAndAfterCleanup) {
 
     engine.setRenderWarning("frame too large");
     engine.cleanupInternal();
-    EXPECT_FALSE(engine.initialized);
-    EXPECT_EQ(engine.instance, nullptr);
-    EXPECT_EQ(engine.adapter, nullptr);
-    EXPECT_EQ(engine.device, nullptr);
-    EXPECT_EQ(engine.queue, nullptr);
-    EXPECT_EQ(engine.errorCallbackHolder, nullptr);
-    EXPECT_TRUE(engine.adapterLimits.isDefault());
-    EXPECT_TRUE(engine.deviceLimits.isDefault());
+    gputest::expectCleanAndUninitialized(engine);
     EXPECT_EQ(engine.getRenderWarning(), "");
     EXPECT_EQ(engine.adapterName, "SwiftShader Device (Subzero) [Vulkan]");  // kept for reports
     // Releasing the device reports its loss (reason Destroyed); the handler only logs it.

@@ -1,5 +1,7 @@
 #include "gpu_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <bit>
 #include <cmath>
 #include <sstream>
@@ -11,6 +13,23 @@
 #include "render_session.h"
 
 namespace gputest {
+
+qv::gpu::Engine& startedEngine() {
+    auto& engine = qv::gpu::Engine::GetInstance();
+    engine.initialize();
+    return engine;
+}
+
+void expectCleanAndUninitialized(const qv::gpu::Engine& engine) {
+    EXPECT_FALSE(engine.initialized);
+    EXPECT_EQ(engine.instance, nullptr);
+    EXPECT_EQ(engine.adapter, nullptr);
+    EXPECT_EQ(engine.device, nullptr);
+    EXPECT_EQ(engine.queue, nullptr);
+    EXPECT_EQ(engine.errorCallbackHolder, nullptr);
+    EXPECT_TRUE(engine.adapterLimits.isDefault());
+    EXPECT_TRUE(engine.deviceLimits.isDefault());
+}
 
 std::string logText() {
     return testsupport::readFile(logger::detail::log_path());

@@ -8,7 +8,17 @@
 
 #include "pix_half.h"
 
+namespace qv::gpu {
+class Engine;
+}  // namespace qv::gpu
+
 namespace gputest {
+
+// The process's engine, initialised (a start failure fails the calling test).
+qv::gpu::Engine& startedEngine();
+// Expects the engine not initialised, every handle and the error holder null and both limit
+// records undefined.
+void expectCleanAndUninitialized(const qv::gpu::Engine& engine);
 
 // The whole current log file of this test process.
 std::string logText();

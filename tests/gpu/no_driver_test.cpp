@@ -54,17 +54,6 @@ int runChild(const std::string& filter, std::string& out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-void expectCleanAndUninitialized(const Engine& engine) {
-    EXPECT_FALSE(engine.initialized);
-    EXPECT_EQ(engine.instance, nullptr);
-    EXPECT_EQ(engine.adapter, nullptr);
-    EXPECT_EQ(engine.device, nullptr);
-    EXPECT_EQ(engine.queue, nullptr);
-    EXPECT_EQ(engine.errorCallbackHolder, nullptr);
-    EXPECT_TRUE(engine.adapterLimits.isDefault());
-    EXPECT_TRUE(engine.deviceLimits.isDefault());
-}
-
 // What the child checks: both attempts fail the same way and leave the engine clean.
 void failTwiceTheSameWay() {
     auto& engine = Engine::GetInstance();
@@ -76,7 +65,7 @@ void failTwiceTheSameWay() {
             message = e.what();
         }
         EXPECT_EQ(message, "No GPU adapters found");
-        expectCleanAndUninitialized(engine);
+        gputest::expectCleanAndUninitialized(engine);
         EXPECT_EQ(gputest::countLevel("critical"), attempt);
         EXPECT_EQ(gputest::countLogLines("[critical] [thread "), attempt);
         EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Initialization failed: No GPU adapters found"),

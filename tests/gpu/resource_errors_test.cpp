@@ -30,6 +30,13 @@ std::string messageOf(Fn&& fn) {
     return "<no exception>";
 }
 
+// A started engine, a 4x4 session on it and one 4x4 texture to render into or read back.
+struct SmallFrame {
+    Engine& engine = gputest::startedEngine();
+    RenderSession session{engine, 4, 4};
+    qv::gpu::Texture target = session.createTexture(4, 4, WGPUTextureFormat_RGBA16Float);
+};
+
 TEST(RenderSessionErrors, SessionOnAnUninitializedEngineThrows) {
     auto& engine = Engine::GetInstance();
     ASSERT_FALSE(engine.initialized);
@@ -39,8 +46,7 @@ TEST(RenderSessionErrors, SessionOnAnUninitializedEngineThrows) {
 }
 
 TEST(RenderSessionErrors, NonPositiveTextureSizesThrowBeforeTheDeviceIsUsed) {
-    auto& engine = Engine::GetInstance();
-    engine.initialize();
+    auto& engine = gputest::startedEngine();
     RenderSession session(engine, 8, 8);
     const int sizes[][2] = {{0, 8}, {8, 0}, {0, 0}, {-1, 8}, {8, -5}, {-2147483647 - 1, 1}};
     for (const auto& size : sizes) {
@@ -57,12 +63,9 @@ TEST(RenderSessionErrors, NonPositiveTextureSizesThrowBeforeTheDeviceIsUsed) {
 }
 
 TEST(RenderSessionErrors, ReadbackIntoNullLogsOnceAndSubmitsNothing) {
-    auto& engine = Engine::GetInstance();
-    engine.initialize();
-    RenderSession session(engine, 4, 4);
-    auto texture = session.createTexture(4, 4, WGPUTextureFormat_RGBA16Float);
+    SmallFrame frame;
     const auto before = wgpu::Queue::submissionCount();
-    texture.readback(nullptr);
+    frame.target.readback(nullptr);
     EXPECT_EQ(wgpu::Queue::submissionCount(), before);
     EXPECT_EQ(gputest::countLevel("critical"), 1U);
     EXPECT_EQ(gputest::countLogLines("[critical] [thread "), 1U);
@@ -70,8 +73,7 @@ TEST(RenderSessionErrors, ReadbackIntoNullLogsOnceAndSubmitsNothing) {
 }
 
 TEST(RenderSessionErrors, EmptyResourcesLogInsteadOfTouchingTheDevice) {
-    auto& engine = Engine::GetInstance();
-    engine.initialize();
+    auto& engine = gputest::startedEngine();
     qv::gpu::Texture empty;
     std::vector<qv::dv::PixHalf> pixels(4);
     empty.readback(pixels.data());
@@ -103,8 +105,7 @@ static_assert(std::is_nothrow_move_assignable_v<qv::gpu::Sampler>);
 static_assert(std::is_nothrow_move_constructible_v<qv::gpu::UniformBuffer<float>>);
 
 TEST(RenderSessionErrors, ResourcesMoveTheirHandleAndReleaseItOnce) {
-    auto& engine = Engine::GetInstance();
-    engine.initialize();
+    auto& engine = gputest::startedEngine();
     RenderSession session(engine, 2, 2);
     auto texture = session.createTexture(2, 2, WGPUTextureFormat_RGBA16Float);
     const WGPUTexture handle = texture.handle;
@@ -131,8 +132,7 @@ TEST(RenderSessionErrors, ResourcesMoveTheirHandleAndReleaseItOnce) {
 }
 
 TEST(RenderSessionErrors, UniformBufferIs256BytesWhateverItHolds) {
-    auto& engine = Engine::GetInstance();
-    engine.initialize();
+    auto& engine = gputest::startedEngine();
     RenderSession session(engine, 2, 2);
     const gputest::TestUniforms value{3.0F, 4.0F, {}};
     auto small = session.createUniformBuffer(&value);
@@ -146,47 +146,38 @@ TEST(RenderSessionErrors, UniformBufferIs256BytesWhateverItHolds) {
 }
 
 TEST(PipelineBuilderErrors, ExecuteWithoutAShaderThrowsBeforeCreatingAnything) {
-    auto& engine = Engine::GetInstance();
-    engine.initialize();
-    RenderSession session(engine, 4, 4);
-    auto target = session.createTexture(4, 4, WGPUTextureFormat_RGBA16Float);
-    auto builder = engine.createPipelineBuilder();
+    SmallFrame frame;
+    auto builder = frame.engine.createPipelineBuilder();
     const auto before = wgpu::Queue::submissionCount();
-    EXPECT_EQ(messageOf<std::runtime_error>([&] { builder.execute(target); }),
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { builder.execute(frame.target); }),
               "Shader not set - call shader() before execute()");
     EXPECT_EQ(wgpu::Queue::submissionCount(), before);
     EXPECT_EQ(gputest::countLevel("critical"), 0U);
 }
 
 TEST(PipelineBuilderErrors, WgslThatDoesNotCompileReachesTheUncapturedErrorHandler) {
-    auto& engine = Engine::GetInstance();
-    engine.initialize();
-    RenderSession session(engine, 4, 4);
-    auto target = session.createTexture(4, 4, WGPUTextureFormat_RGBA16Float);
-    auto builder = engine.createPipelineBuilder();
+    SmallFrame frame;
+    auto builder = frame.engine.createPipelineBuilder();
     builder.shader("this is not WGSL at all;").entryPoints("vs_main", "fs_main");
-    EXPECT_NO_THROW(builder.execute(target));
+    EXPECT_NO_THROW(builder.execute(frame.target));
 
     std::vector<qv::dv::PixHalf> pixels(16);
-    target.readback(pixels.data());  // a further submission: every pending error is delivered by now
+    frame.target.readback(pixels.data());  // a further submission: every pending error is delivered by now
     EXPECT_GE(gputest::countLogLines("[critical] [thread "), 1U);
     EXPECT_GE(gputest::countLogLines("[WGPU uncaptured] type=2 message="), 1U) << gputest::logText();
     EXPECT_EQ(gputest::countLogLines("[WGPU uncaptured] type=2 message=<null>"), 0U);
-    EXPECT_TRUE(engine.initialized);
+    EXPECT_TRUE(frame.engine.initialized);
 }
 
 TEST(PipelineBuilderErrors, MismatchedBindingsAreReportedNotThrown) {
-    auto& engine = Engine::GetInstance();
-    engine.initialize();
-    RenderSession session(engine, 4, 4);
-    auto input = session.createTexture(4, 4, WGPUTextureFormat_RGBA16Float);
-    auto target = session.createTexture(4, 4, WGPUTextureFormat_RGBA16Float);
-    auto builder = engine.createPipelineBuilder();
+    SmallFrame frame;
+    auto input = frame.session.createTexture(4, 4, WGPUTextureFormat_RGBA16Float);
+    auto builder = frame.engine.createPipelineBuilder();
     // The shader wants a texture, a sampler and a buffer; only the texture is bound.
     builder.shader(gputest::kTestShader).entryPoints("vs_main", "fs_test").bind(input);
-    EXPECT_NO_THROW(builder.execute(target));
+    EXPECT_NO_THROW(builder.execute(frame.target));
     std::vector<qv::dv::PixHalf> pixels(16);
-    target.readback(pixels.data());
+    frame.target.readback(pixels.data());
     EXPECT_GE(gputest::countLogLines("[WGPU uncaptured] type=2 message="), 1U) << gputest::logText();
 }
 
@@ -199,8 +190,7 @@ struct DimensionCase {
 };
 
 TEST(PipelineBuilderBindings, OneAndThreeDimensionalTexturesGetBindingsOfTheirDimension) {
-    auto& engine = Engine::GetInstance();
-    engine.initialize();
+    auto& engine = gputest::startedEngine();
     const DimensionCase cases[] = {
         {WGPUTextureDimension_1D, 1, "texture_1d<f32>", "textureLoad(src, i32(p.x), 0)"},
         {WGPUTextureDimension_3D, 2, "texture_3d<f32>", "textureLoad(src, vec3<i32>(i32(p.x), 0, 1), 0)"},

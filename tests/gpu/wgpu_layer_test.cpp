@@ -84,8 +84,7 @@ TEST(WgpuLayer, StartAndRenderPrintNothingOnStandardOutput) {
 }
 
 TEST(WgpuLayer, MapCallbackRunsDuringAnEmptySubmission) {
-    auto& engine = Engine::GetInstance();
-    engine.initialize();
+    auto& engine = gputest::startedEngine();
     WGPUBufferDescriptor desc{};
     desc.label = wgpu::kEmptyString;
     desc.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
@@ -124,8 +123,7 @@ void provokeValidationError(WGPUDevice device) {
 }
 
 TEST(WgpuLayer, UncapturedErrorsReachTheCurrentHolderOnly) {
-    auto& engine = Engine::GetInstance();
-    engine.initialize();
+    auto& engine = gputest::startedEngine();
     std::vector<WGPUErrorType> seen;
     engine.errorCallbackHolder =
         wgpu::Device(engine.device)
@@ -145,8 +143,7 @@ TEST(WgpuLayer, UncapturedErrorsReachTheCurrentHolderOnly) {
 }
 
 TEST(WgpuLayer, EngineHandlerLogsUncapturedErrors) {
-    auto& engine = Engine::GetInstance();
-    engine.initialize();
+    auto& engine = gputest::startedEngine();
     provokeValidationError(engine.device);
     EXPECT_EQ(gputest::countLogLines("[critical] [thread "), 1U);
     EXPECT_EQ(gputest::countLogLines("[WGPU uncaptured] type=2 message="), 1U) << gputest::logText();

@@ -124,6 +124,7 @@ void Engine::initialize() {
                 << "[Engine] Adapter limits: maxTextureDimension2D=" << adapterLimits.maxTextureDimension2D
                 << " maxBufferSize=" << adapterLimits.maxBufferSize;
         } else {
+            adapterLimits.setDefault();  // a failed query leaves the limits undefined, as for the device
             logger::log(logger::lvl::warn) << "[Engine] Failed to query adapter limits";
         }
 

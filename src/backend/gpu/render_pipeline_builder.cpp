@@ -37,6 +37,22 @@ WGPUBindGroupLayoutEntry emptyLayoutEntry(uint32_t binding) {
     return entry;
 }
 
+// A view of mip level 0 and array layer 0 of `texture`, all aspects.
+wgpu::Owned<WGPUTextureView> createSingleLevelView(WGPUTexture texture, WGPUTextureFormat format,
+                                                   WGPUTextureViewDimension dimension) {
+    WGPUTextureViewDescriptor desc{};
+    desc.label = wgpu::kEmptyString;
+    desc.format = format;
+    desc.dimension = dimension;
+    desc.baseMipLevel = 0;
+    desc.mipLevelCount = 1;
+    desc.baseArrayLayer = 0;
+    desc.arrayLayerCount = 1;
+    desc.aspect = WGPUTextureAspect_All;
+    desc.usage = WGPUTextureUsage_None;
+    return wgpu::Owned<WGPUTextureView>(wgpuTextureCreateView(texture, &desc));
+}
+
 }  // namespace
 
 RenderPipelineBuilder::RenderPipelineBuilder(Engine* owner) : engine(owner) {}
@@ -52,36 +68,32 @@ RenderPipelineBuilder& RenderPipelineBuilder::entryPoints(std::string vertex, st
     return *this;
 }
 
-uint32_t RenderPipelineBuilder::takeBinding() {
-    return static_cast<uint32_t>(nextBinding++);
+RenderPipelineBuilder& RenderPipelineBuilder::append(BindingEntry entry) {
+    entry.binding = static_cast<uint32_t>(nextBinding++);
+    bindings.push_back(entry);
+    return *this;
 }
 
 RenderPipelineBuilder& RenderPipelineBuilder::bind(const Texture& texture) {
     BindingEntry entry;
     entry.kind = BindingEntry::kTexture;
-    entry.binding = takeBinding();
     entry.texture = texture.handle;
-    bindings.push_back(entry);
-    return *this;
+    return append(entry);
 }
 
 RenderPipelineBuilder& RenderPipelineBuilder::bind(const Sampler& sampler) {
     BindingEntry entry;
     entry.kind = BindingEntry::kSampler;
-    entry.binding = takeBinding();
     entry.sampler = sampler.handle;
-    bindings.push_back(entry);
-    return *this;
+    return append(entry);
 }
 
 RenderPipelineBuilder& RenderPipelineBuilder::bindBuffer(WGPUBuffer buffer, uint64_t size) {
     BindingEntry entry;
     entry.kind = BindingEntry::kUniformBuffer;
-    entry.binding = takeBinding();
     entry.buffer = buffer;
     entry.size = size;
-    bindings.push_back(entry);
-    return *this;
+    return append(entry);
 }
 
 void RenderPipelineBuilder::execute(Texture& target) {
@@ -162,17 +174,8 @@ wgpu::Owned<WGPUBindGroup> RenderPipelineBuilder::createBindGroup(
         entry.size = WGPU_WHOLE_SIZE;
         switch (binding.kind) {
             case BindingEntry::kTexture: {
-                WGPUTextureViewDescriptor viewDesc{};
-                viewDesc.label = wgpu::kEmptyString;
-                viewDesc.format = wgpuTextureGetFormat(binding.texture);
-                viewDesc.dimension = viewDimensionOf(binding.texture);
-                viewDesc.baseMipLevel = 0;
-                viewDesc.mipLevelCount = 1;
-                viewDesc.baseArrayLayer = 0;
-                viewDesc.arrayLayerCount = 1;
-                viewDesc.aspect = WGPUTextureAspect_All;
-                viewDesc.usage = WGPUTextureUsage_None;
-                views.emplace_back(wgpuTextureCreateView(binding.texture, &viewDesc));
+                views.push_back(createSingleLevelView(binding.texture, wgpuTextureGetFormat(binding.texture),
+                                                      viewDimensionOf(binding.texture)));
                 entry.textureView = views.back();
                 break;
             }
@@ -261,17 +264,8 @@ void RenderPipelineBuilder::executeRenderPass(WGPURenderPipeline pipeline, WGPUB
         throw std::runtime_error("Failed to create command encoder");
     }
 
-    WGPUTextureViewDescriptor viewDesc{};
-    viewDesc.label = wgpu::kEmptyString;
-    viewDesc.format = target.format;
-    viewDesc.dimension = WGPUTextureViewDimension_2D;
-    viewDesc.baseMipLevel = 0;
-    viewDesc.mipLevelCount = 1;
-    viewDesc.baseArrayLayer = 0;
-    viewDesc.arrayLayerCount = 1;
-    viewDesc.aspect = WGPUTextureAspect_All;
-    viewDesc.usage = WGPUTextureUsage_None;
-    wgpu::Owned<WGPUTextureView> view(wgpuTextureCreateView(target.handle, &viewDesc));
+    const wgpu::Owned<WGPUTextureView> view =
+        createSingleLevelView(target.handle, target.format, WGPUTextureViewDimension_2D);
 
     WGPURenderPassColorAttachment attachment{};
     attachment.view = view;

@@ -63,7 +63,8 @@ public:
 
 private:
     RenderPipelineBuilder& bindBuffer(WGPUBuffer buffer, uint64_t size);
-    uint32_t takeBinding();
+    // Gives `entry` the next binding number and appends it.
+    RenderPipelineBuilder& append(BindingEntry entry);
 
     wgpu::Owned<WGPUShaderModule> createShaderModule();
     wgpu::Owned<WGPUBindGroupLayout> createBindGroupLayout();

@@ -25,6 +25,16 @@ struct MapState {
     WGPUMapAsyncStatus status = WGPUMapAsyncStatus_Error;
 };
 
+// Mip level 0 of the whole texture from its origin, all aspects: the side of a copy or a write.
+WGPUTexelCopyTextureInfo wholeTexture(WGPUTexture texture) {
+    WGPUTexelCopyTextureInfo info{};
+    info.texture = texture;
+    info.mipLevel = 0;
+    info.origin = WGPUOrigin3D{0, 0, 0};
+    info.aspect = WGPUTextureAspect_All;
+    return info;
+}
+
 }  // namespace
 
 void Texture::writePixels(const void* data, int w, int h, int depth, size_t bytesPerPixel) {
@@ -40,11 +50,7 @@ void Texture::writePixels(const void* data, int w, int h, int depth, size_t byte
     const size_t rowBytes = bytesPerPixel * uw;
     const size_t dataSize = rowBytes * uh * ud;
 
-    WGPUTexelCopyTextureInfo destination{};
-    destination.texture = handle;
-    destination.mipLevel = 0;
-    destination.origin = WGPUOrigin3D{0, 0, 0};
-    destination.aspect = WGPUTextureAspect_All;
+    const WGPUTexelCopyTextureInfo destination = wholeTexture(handle);
 
     WGPUTexelCopyBufferLayout layout{};
     layout.offset = 0;
@@ -93,11 +99,7 @@ void Texture::readback(qv::dv::PixHalf* out) {
             logger::log(logger::lvl::critical) << "[Texture] Failed to create command encoder for readback";
             return;
         }
-        WGPUTexelCopyTextureInfo source{};
-        source.texture = handle;
-        source.mipLevel = 0;
-        source.origin = WGPUOrigin3D{0, 0, 0};
-        source.aspect = WGPUTextureAspect_All;
+        const WGPUTexelCopyTextureInfo source = wholeTexture(handle);
 
         WGPUTexelCopyBufferInfo destination{};
         destination.layout.offset = 0;

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "webgpu/owned.h"
+
 namespace wgpu {
 namespace {
 
@@ -19,10 +21,40 @@ struct PendingRequest {
     Status status{};
     Handle handle = nullptr;
     std::string message;
+
+    static void deliver(Status status, Handle handle, WGPUStringView message, void* userdata1, void*) {
+        auto* r = static_cast<PendingRequest*>(userdata1);
+        r->status = status;
+        r->handle = handle;
+        r->message = toString(message);
+        r->done.store(true, std::memory_order_release);
+    }
 };
 
-void printRequestFailure(const std::string& message) {
-    std::cout << "Could not get WebGPU adapter: " << message << std::endl;
+// Issues an adapter or device request through `issue(callbackInfo)` and waits for its answer,
+// processing `events` while it is pending. Returns the delivered handle, or null after printing
+// the failure message.
+template <typename Handle, typename Status, typename CallbackInfo, typename Issue>
+Handle requestSynchronously(WGPUInstance events, Status success, Issue issue) {
+    using Request = PendingRequest<Handle, Status>;
+    Request request;
+    CallbackInfo info{};
+    info.mode = WGPUCallbackMode_AllowSpontaneous;
+    info.callback = &Request::deliver;
+    info.userdata1 = &request;
+    issue(info);
+    // This implementation answers before returning; process events in case it ever does not.
+    while (!request.done.load(std::memory_order_acquire)) {
+        wgpuInstanceProcessEvents(events);
+    }
+    if (request.status != success || request.handle == nullptr) {
+        if (request.handle != nullptr) {
+            detail::releaseHandle(request.handle);
+        }
+        std::cout << "Could not get WebGPU adapter: " << request.message << std::endl;
+        return nullptr;
+    }
+    return request.handle;
 }
 
 // Uncaptured errors of each device go to the function object registered for it. The table
@@ -159,32 +191,10 @@ bool SupportedLimits::isDefault() const noexcept {
 
 // ---- Instance ----
 WGPUAdapter Instance::requestAdapter(const WGPURequestAdapterOptions& options) const {
-    using Request = PendingRequest<WGPUAdapter, WGPURequestAdapterStatus>;
-    Request request;
-    WGPURequestAdapterCallbackInfo info{};
-    info.mode = WGPUCallbackMode_AllowSpontaneous;
-    info.callback = [](WGPURequestAdapterStatus status, WGPUAdapter adapter, WGPUStringView message,
-                       void* userdata1, void*) {
-        auto* r = static_cast<Request*>(userdata1);
-        r->status = status;
-        r->handle = adapter;
-        r->message = toString(message);
-        r->done.store(true, std::memory_order_release);
-    };
-    info.userdata1 = &request;
-    wgpuInstanceRequestAdapter(handle_, &options, info);
-    // This implementation answers before returning; process events in case it ever does not.
-    while (!request.done.load(std::memory_order_acquire)) {
-        wgpuInstanceProcessEvents(handle_);
-    }
-    if (request.status != WGPURequestAdapterStatus_Success || request.handle == nullptr) {
-        if (request.handle != nullptr) {
-            wgpuAdapterRelease(request.handle);
-        }
-        printRequestFailure(request.message);
-        return nullptr;
-    }
-    return request.handle;
+    return requestSynchronously<WGPUAdapter, WGPURequestAdapterStatus, WGPURequestAdapterCallbackInfo>(
+        handle_, WGPURequestAdapterStatus_Success, [&](const WGPURequestAdapterCallbackInfo& info) {
+            wgpuInstanceRequestAdapter(handle_, &options, info);
+        });
 }
 
 void Instance::processEvents() const {
@@ -209,31 +219,9 @@ WGPUDevice Adapter::requestDevice(const WGPUDeviceDescriptor& descriptor) const 
     desc.uncapturedErrorCallbackInfo = WGPUUncapturedErrorCallbackInfo{};
     desc.uncapturedErrorCallbackInfo.callback = &uncapturedErrorTrampoline;
 
-    using Request = PendingRequest<WGPUDevice, WGPURequestDeviceStatus>;
-    Request request;
-    WGPURequestDeviceCallbackInfo info{};
-    info.mode = WGPUCallbackMode_AllowSpontaneous;
-    info.callback = [](WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView message,
-                       void* userdata1, void*) {
-        auto* r = static_cast<Request*>(userdata1);
-        r->status = status;
-        r->handle = device;
-        r->message = toString(message);
-        r->done.store(true, std::memory_order_release);
-    };
-    info.userdata1 = &request;
-    wgpuAdapterRequestDevice(handle_, &desc, info);
-    while (!request.done.load(std::memory_order_acquire)) {
-        wgpuInstanceProcessEvents(events_);
-    }
-    if (request.status != WGPURequestDeviceStatus_Success || request.handle == nullptr) {
-        if (request.handle != nullptr) {
-            wgpuDeviceRelease(request.handle);
-        }
-        printRequestFailure(request.message);
-        return nullptr;
-    }
-    return request.handle;
+    return requestSynchronously<WGPUDevice, WGPURequestDeviceStatus, WGPURequestDeviceCallbackInfo>(
+        events_, WGPURequestDeviceStatus_Success,
+        [&](const WGPURequestDeviceCallbackInfo& info) { wgpuAdapterRequestDevice(handle_, &desc, info); });
 }
 
 bool Adapter::getLimits(SupportedLimits& limits) const {
