@@ -107,11 +107,14 @@ TEST_F(SenderTest, BatchSizeOfOneOrLessSendsEveryRecordAlone) {
 }
 
 TEST_F(SenderTest, RecordsWithoutWakeUpGoTogetherAtTheDeadline) {
-    config.flushIntervalMs = 300;
+    config.flushIntervalMs = 1000;
     PostHog::Client client(config);
+    client.initialize();
+    std::this_thread::sleep_for(50ms);  // the sender now waits on its deadline, far ahead
     client.logInfo("x");
     client.logWarn("y");
     client.logError("z");
+    EXPECT_EQ(server.requestCount(), 0U) << "log records do not wake the sender";
     ASSERT_TRUE(server.waitForRequests(1, 5s));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1U);
