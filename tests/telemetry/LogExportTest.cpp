@@ -8,6 +8,7 @@
 #include "ClientFixture.h"
 #include "ClientImpl.h"
 #include "OutputCapture.h"
+#include "SenderControl.h"
 #include "PostHogBuildSettings.h"
 
 namespace {
@@ -45,14 +46,7 @@ protected:
         config.maxQueueSize = 3;
     }
 
-    // Keeps the sender in one slow transfer: what the test queues meanwhile stays queued, and
-    // a shutdown during the transfer sends it in the drain, one record per request.
-    void occupySender(PostHog::Client& client) {
-        server.setResponseDelay(400ms);
-        client.track("blocker", nlohmann::json::object());
-        ASSERT_TRUE(server.waitForRequests(1, 5s));
-        server.setResponseDelay(0ms);
-    }
+    void occupySender(PostHog::Client& client) { telemetrytest::occupySender(server, client); }
 
     // Behind the sender's slow transfer, the records "1", "2" and "3" fill the queue.
     void fillQueue(PostHog::Client& client) {

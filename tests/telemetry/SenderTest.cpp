@@ -7,6 +7,7 @@
 
 #include "ClientFixture.h"
 #include "OutputCapture.h"
+#include "SenderControl.h"
 
 namespace {
 
@@ -28,15 +29,7 @@ protected:
         config.flushIntervalMs = 60000;  // no deadline wake-ups unless a test asks for them
     }
 
-    // Occupies the sender with one slow transfer, so that what the test queues next is all
-    // in the queue when the sender looks again.
-    void occupySender(PostHog::Client& client) {
-        server.setResponseDelay(400ms);
-        const auto before = server.requestCount();
-        client.track("blocker", nlohmann::json::object());
-        ASSERT_TRUE(server.waitForRequests(before + 1, 5s));
-        server.setResponseDelay(0ms);
-    }
+    void occupySender(PostHog::Client& client) { telemetrytest::occupySender(server, client); }
 
     // Returns once the sender is back to waiting on its deadline after a first transfer (the
     // pause leaves it ample time to get there).
