@@ -4,8 +4,9 @@
 // `install` puts process-wide handlers in place once per process (the first folder wins):
 // a POSIX signal handler for SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL and a terminate
 // handler. When the process dies they write the crash report file "pending_crash.txt" into
-// the crash-reports folder and let the process end as it would have without them. The
-// handlers are never uninstalled.
+// the crash-reports folder and then hand over to what the host had installed before them
+// (its signal actions and its terminate handler), so the process ends as it would have
+// without them. The handlers are never uninstalled.
 //
 // The next start reads that file back (`loadPendingReport`), decides whether it concerns
 // our own image (`hasAddressesFromOurModule`) and describes it (`generateCrashDescription`).
