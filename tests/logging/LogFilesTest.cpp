@@ -85,15 +85,20 @@ TEST(RecentLines, MissingFileGivesEmptyText) {
     EXPECT_FALSE(fs::exists(logger::detail::log_path_rotated(0)));
 }
 
-TEST(RecentLines, LargeFileIsReadThroughItsLast64KiB) {
-    // 100000 bytes of 10-byte lines "L0000000\n" with a distinct number each.
+// `bytes` bytes of 10-byte lines "L0000000\n" with a distinct number each (the last one cut).
+std::string numberedLines(std::size_t bytes) {
     std::string content;
-    for (int i = 0; content.size() < 100000; ++i) {
+    for (int i = 0; content.size() < bytes; ++i) {
         char line[16];
         std::snprintf(line, sizeof line, "L%08d\n", i);
         content += line;
     }
-    content.resize(100000);
+    content.resize(bytes);
+    return content;
+}
+
+TEST(RecentLines, LargeFileIsReadThroughItsLast64KiB) {
+    const std::string content = numberedLines(100000);
     const auto file = logtest::useLogFile();
     testsupport::writeFile(file, content);
 
@@ -109,14 +114,8 @@ TEST(RecentLines, LargeFileIsReadThroughItsLast64KiB) {
 }
 
 TEST(RecentLines, WindowThatBeginsAtALineStartKeepsThatLine) {
-    // 99996 bytes of 10-byte lines: the 65536-byte window begins right after a newline.
-    std::string content;
-    for (int i = 0; content.size() < 99996; ++i) {
-        char line[16];
-        std::snprintf(line, sizeof line, "L%08d\n", i);
-        content += line;
-    }
-    content.resize(99996);
+    // 99996 bytes: the 65536-byte window begins right after a newline.
+    const std::string content = numberedLines(99996);
     ASSERT_EQ(content[99996 - 65536 - 1], '\n');
     const auto file = logtest::useLogFile();
     testsupport::writeFile(file, content);
