@@ -51,8 +51,10 @@ struct LogFileConfig {
     std::int32_t maxLines = 50;
 };
 
-// Installs the handlers and records the crash file path, executable path and the bounds of
-// the image that holds this code. Always returns true; later calls change nothing.
+// Installs the handlers, keeping the signal actions and the terminate handler in place before
+// (the handlers hand over to them after the report), and records the crash file path,
+// executable path and the bounds of the image that holds this code. Always returns true;
+// later calls change nothing.
 bool install(const std::string& folder);
 
 // "<per-user base>/<appName>/CrashReports", or "/tmp/<appName>/CrashReports" without HOME.
