@@ -190,8 +190,9 @@ PF_Err GlobalSetdown(PF_InData* in_data) {
         image.reset(globalData->aboutImage);
         globalData->aboutImage = nullptr;
     }
+    // The pixels stay unlocked between draw events (LoadAboutImage unlocks them), so they are
+    // disposed without an unlock.
     if (image != nullptr && image->pixels != nullptr) {
-        handles->host_unlock_handle(image->pixels);
         handles->host_dispose_handle(image->pixels);
     }
     // Once for the lock just taken and once for the one global set-up kept.
