@@ -133,6 +133,26 @@ TEST_F(SetupFailure, without_a_gpu_driver_still_completes) {
     EXPECT_TRUE(host().report().empty());
 }
 
+TEST_F(SetupFailure, with_the_module_outside_a_bundle) {
+    testsupport::TempDir folder;
+    const fs::path source = aetest::testBundle() / "Contents" / "Linux-x86-64";
+    fs::copy_file(source / "Fringelux.so", folder.path() / "Fringelux.so");
+    fs::create_symlink(source / "libwebgpu_wrapper.so", folder.path() / "libwebgpu_wrapper.so");
+    ::setenv("FRINGELUX_TEST_POSTHOG_KEY", aetest::kTestApiKey, 1);
+    ::setenv("FRINGELUX_TEST_POSTHOG_HOST", server_.baseUrl().c_str(), 1);
+    host_ = std::make_unique<aehost::Host>(aehost::App::AfterEffects);
+    host().loadModule(folder.path() / "Fringelux.so");
+    EXPECT_EQ(host().command(PF_Cmd_GLOBAL_SETUP), PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_EQ(aetest::levelOf("Exception at 1: Bundle with identifier 'com.qov.fringelux' not found!"),
+              "err");
+    EXPECT_EQ(host().outData().global_data, nullptr);
+    setdown();
+    const auto errors = events("$exception");
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_EQ(errors[0]["properties"]["$exception_list"][0]["type"], "Exception");
+    EXPECT_TRUE(host().report().empty());
+}
+
 struct ClauseCase {
     aehost::ThrowKind kind;
     PF_Err result;
