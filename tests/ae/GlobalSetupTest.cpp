@@ -103,6 +103,7 @@ TEST_P(GlobalSetup, starts_logging_analytics_the_crash_handler_and_the_engine) {
     for (const auto& line : host().report()) {
         EXPECT_EQ(line.find("suite"), std::string::npos) << line;
     }
+    host().command(PF_Cmd_GLOBAL_SETDOWN);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, GlobalSetup, ::testing::ValuesIn(kHosts), [](const auto& param) {
@@ -158,6 +159,9 @@ TEST_F(Setup, host_reports_what_a_setdown_leaves_behind) {
     EXPECT_EQ(left[0], "handle #1 (16 bytes) not disposed, 1 lock(s) held");
     EXPECT_EQ(left[1], "handle #2 (52500 bytes) not disposed");
     EXPECT_EQ(host().handles().info(global).locks, 1);
+    host().inData().global_data = global;  // found again: freed as usual
+    ASSERT_EQ(host().command(PF_Cmd_GLOBAL_SETDOWN), PF_Err_NONE);
+    EXPECT_TRUE(host().report().empty());
 }
 
 TEST_F(Setup, setdown_without_global_data_only_shuts_analytics_down) {
