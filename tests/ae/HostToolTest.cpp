@@ -1,35 +1,17 @@
 // The test host as a command-line tool: the whole set-up sequence on the tests' build of the
 // module, and a failure knob that shows in its output and exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include "AeTestSupport.h"
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string output;
-};
+using ToolRun = aetest::CommandResult;
 
 ToolRun runTool(const std::string& arguments) {
-    ToolRun run;
-    const std::string command = std::string("'") + FRINGELUX_AE_HOST_TOOL + "' " + arguments + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 512> buffer{};
-    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) {
-        run.output += buffer.data();
-    }
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return aetest::runCommand(std::string("'") + FRINGELUX_AE_HOST_TOOL + "' " + arguments + " 2>/dev/null");
 }
 
 bool has(const ToolRun& run, const std::string& text) {
