@@ -155,6 +155,23 @@ TEST_F(SetupFailure, with_the_module_outside_a_bundle) {
     EXPECT_TRUE(host().report().empty());
 }
 
+TEST_F(SetupFailure, finds_its_bundle_whatever_the_current_folder) {
+    testsupport::TempDir folder;
+    const fs::path bundle = aetest::copyBundle(folder.path());
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path());
+    ::setenv("FRINGELUX_TEST_POSTHOG_KEY", aetest::kTestApiKey, 1);
+    ::setenv("FRINGELUX_TEST_POSTHOG_HOST", server_.baseUrl().c_str(), 1);
+    host_ = std::make_unique<aehost::Host>(aehost::App::AfterEffects);
+    host().loadModule("./Copy.plugin/Contents/Linux-x86-64/Fringelux.so");  // opened by a relative path
+    fs::current_path(testsupport::testHome());
+    EXPECT_EQ(host().command(PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
+    fs::current_path(before);
+    EXPECT_EQ(aetest::levelOf("Resources: " + (bundle / "Contents" / "Resources").string() + "/"), "info");
+    setdown();
+    EXPECT_TRUE(host().report().empty());
+}
+
 struct ClauseCase {
     aehost::ThrowKind kind;
     PF_Err result;
