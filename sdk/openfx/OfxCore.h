@@ -171,9 +171,12 @@ static_assert(sizeof(OfxPointI) == 8 && alignof(OfxPointI) == 4 && offsetof(OfxP
 static_assert(sizeof(OfxPointD) == 16 && alignof(OfxPointD) == 8 && offsetof(OfxPointD, y) == 8);
 static_assert(sizeof(OfxRangeI) == 8 && alignof(OfxRangeI) == 4 && offsetof(OfxRangeI, max) == 4);
 static_assert(sizeof(OfxRangeD) == 16 && alignof(OfxRangeD) == 8 && offsetof(OfxRangeD, max) == 8);
-static_assert(sizeof(OfxRGBAColourB) == 4 && alignof(OfxRGBAColourB) == 1 && offsetof(OfxRGBAColourB, a) == 3);
-static_assert(sizeof(OfxRGBAColourS) == 8 && alignof(OfxRGBAColourS) == 2 && offsetof(OfxRGBAColourS, a) == 6);
-static_assert(sizeof(OfxRGBAColourF) == 16 && alignof(OfxRGBAColourF) == 4 && offsetof(OfxRGBAColourF, a) == 12);
+static_assert(sizeof(OfxRGBAColourB) == 4 && alignof(OfxRGBAColourB) == 1 &&
+              offsetof(OfxRGBAColourB, a) == 3);
+static_assert(sizeof(OfxRGBAColourS) == 8 && alignof(OfxRGBAColourS) == 2 &&
+              offsetof(OfxRGBAColourS, a) == 6);
+static_assert(sizeof(OfxRGBAColourF) == 16 && alignof(OfxRGBAColourF) == 4 &&
+              offsetof(OfxRGBAColourF, a) == 12);
 static_assert(sizeof(OfxRGBColourB) == 3 && alignof(OfxRGBColourB) == 1 && offsetof(OfxRGBColourB, b) == 2);
 static_assert(sizeof(OfxRGBColourF) == 12 && alignof(OfxRGBColourF) == 4 && offsetof(OfxRGBColourF, b) == 8);
 #endif

@@ -12,10 +12,12 @@ extern "C" {
 #endif
 
 typedef struct OfxPropertySuiteV1 {
-    OfxStatus (*propSetPointer)(OfxPropertySetHandle properties, const char* property, int index, void* value);
+    OfxStatus (*propSetPointer)(OfxPropertySetHandle properties, const char* property, int index,
+                                void* value);
     OfxStatus (*propSetString)(OfxPropertySetHandle properties, const char* property, int index,
                                const char* value);
-    OfxStatus (*propSetDouble)(OfxPropertySetHandle properties, const char* property, int index, double value);
+    OfxStatus (*propSetDouble)(OfxPropertySetHandle properties, const char* property, int index,
+                               double value);
     OfxStatus (*propSetInt)(OfxPropertySetHandle properties, const char* property, int index, int value);
     OfxStatus (*propSetPointerN)(OfxPropertySetHandle properties, const char* property, int count,
                                  void* const* value);
@@ -23,14 +25,21 @@ typedef struct OfxPropertySuiteV1 {
                                 const char* const* value);
     OfxStatus (*propSetDoubleN)(OfxPropertySetHandle properties, const char* property, int count,
                                 const double* value);
-    OfxStatus (*propSetIntN)(OfxPropertySetHandle properties, const char* property, int count, const int* value);
-    OfxStatus (*propGetPointer)(OfxPropertySetHandle properties, const char* property, int index, void** value);
-    OfxStatus (*propGetString)(OfxPropertySetHandle properties, const char* property, int index, char** value);
-    OfxStatus (*propGetDouble)(OfxPropertySetHandle properties, const char* property, int index, double* value);
+    OfxStatus (*propSetIntN)(OfxPropertySetHandle properties, const char* property, int count,
+                             const int* value);
+    OfxStatus (*propGetPointer)(OfxPropertySetHandle properties, const char* property, int index,
+                                void** value);
+    OfxStatus (*propGetString)(OfxPropertySetHandle properties, const char* property, int index,
+                               char** value);
+    OfxStatus (*propGetDouble)(OfxPropertySetHandle properties, const char* property, int index,
+                               double* value);
     OfxStatus (*propGetInt)(OfxPropertySetHandle properties, const char* property, int index, int* value);
-    OfxStatus (*propGetPointerN)(OfxPropertySetHandle properties, const char* property, int count, void** value);
-    OfxStatus (*propGetStringN)(OfxPropertySetHandle properties, const char* property, int count, char** value);
-    OfxStatus (*propGetDoubleN)(OfxPropertySetHandle properties, const char* property, int count, double* value);
+    OfxStatus (*propGetPointerN)(OfxPropertySetHandle properties, const char* property, int count,
+                                 void** value);
+    OfxStatus (*propGetStringN)(OfxPropertySetHandle properties, const char* property, int count,
+                                char** value);
+    OfxStatus (*propGetDoubleN)(OfxPropertySetHandle properties, const char* property, int count,
+                                double* value);
     OfxStatus (*propGetIntN)(OfxPropertySetHandle properties, const char* property, int count, int* value);
     OfxStatus (*propReset)(OfxPropertySetHandle properties, const char* property);
     OfxStatus (*propGetDimension)(OfxPropertySetHandle properties, const char* property, int* count);
@@ -39,7 +48,8 @@ typedef struct OfxPropertySuiteV1 {
 typedef struct OfxImageEffectSuiteV1 {
     OfxStatus (*getPropertySet)(OfxImageEffectHandle imageEffect, OfxPropertySetHandle* propHandle);
     OfxStatus (*getParamSet)(OfxImageEffectHandle imageEffect, OfxParamSetHandle* paramSet);
-    OfxStatus (*clipDefine)(OfxImageEffectHandle imageEffect, const char* name, OfxPropertySetHandle* propertySet);
+    OfxStatus (*clipDefine)(OfxImageEffectHandle imageEffect, const char* name,
+                            OfxPropertySetHandle* propertySet);
     OfxStatus (*clipGetHandle)(OfxImageEffectHandle imageEffect, const char* name, OfxImageClipHandle* clip,
                                OfxPropertySetHandle* propertySet);
     OfxStatus (*clipGetPropertySet)(OfxImageClipHandle clip, OfxPropertySetHandle* propHandle);
@@ -99,11 +109,13 @@ typedef struct OfxMultiThreadSuiteV1 {
 } OfxMultiThreadSuiteV1;
 
 typedef struct OfxMessageSuiteV1 {
-    OfxStatus (*message)(void* handle, const char* messageType, const char* messageId, const char* format, ...);
+    OfxStatus (*message)(void* handle, const char* messageType, const char* messageId, const char* format,
+                         ...);
 } OfxMessageSuiteV1;
 
 typedef struct OfxMessageSuiteV2 {
-    OfxStatus (*message)(void* handle, const char* messageType, const char* messageId, const char* format, ...);
+    OfxStatus (*message)(void* handle, const char* messageType, const char* messageId, const char* format,
+                         ...);
     OfxStatus (*setPersistentMessage)(void* handle, const char* messageType, const char* messageId,
                                       const char* format, ...);
     OfxStatus (*clearPersistentMessage)(void* handle);

@@ -20,8 +20,9 @@ struct Canvas {
 };
 
 Canvas canvasOf(const PF_LayerDef* world) {
-    return {static_cast<std::uint8_t*>(static_cast<void*>(world->data)), static_cast<std::ptrdiff_t>(world->rowbytes),
-            static_cast<int>(world->width), static_cast<int>(world->height)};
+    return {static_cast<std::uint8_t*>(static_cast<void*>(world->data)),
+            static_cast<std::ptrdiff_t>(world->rowbytes), static_cast<int>(world->width),
+            static_cast<int>(world->height)};
 }
 
 Canvas canvasOf(const SimpleWorld& image) {
@@ -154,8 +155,8 @@ void drawGlyph(const Canvas& canvas, int x, int y, int scale, char c, const T& c
 
 // One line of text with its first glyph row at `top`.
 template <class T>
-void drawLine(const Canvas* canvas, const WarningPlateRect& plate, const std::string& line, int top, int scale,
-              int availableWidth, const T& textColour, const T& shadowColour) {
+void drawLine(const Canvas* canvas, const WarningPlateRect& plate, const std::string& line, int top,
+              int scale, int availableWidth, const T& textColour, const T& shadowColour) {
     const int advance = 6 * scale;
     const int fits = availableWidth / std::max(advance, 1);
     const int shown = std::min(fits, static_cast<int>(line.size()));
@@ -294,7 +295,8 @@ void applyWarningOverlay(PF_LayerDef* world, int pixelFormat, const std::vector<
     }
 }
 
-void applyWarningOverlay(const SimpleWorld& image, PixelFormat format, const std::vector<std::string>& lines) {
+void applyWarningOverlay(const SimpleWorld& image, PixelFormat format,
+                         const std::vector<std::string>& lines) {
     const Canvas canvas = canvasOf(image);
     switch (format) {
         case PixelFormat::AE_U8_ARGB:

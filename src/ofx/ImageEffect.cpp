@@ -77,8 +77,8 @@ void FringeluxImageEffect::render(const OFX::RenderArguments& args) {
     logClip("Dst ", *outputClip);
 
     if (outputClip->getPixelComponents() != OFX::ePixelComponentRGBA) {
-        logger::log(logger::lvl::err) << "Output clip components are not RGBA: "
-                                      << outputClip->getPixelComponentsProperty();
+        logger::log(logger::lvl::err)
+            << "Output clip components are not RGBA: " << outputClip->getPixelComponentsProperty();
         throw OFX::Exception::Suite(kOfxStatErrUnsupported);
     }
 
@@ -86,7 +86,8 @@ void FringeluxImageEffect::render(const OFX::RenderArguments& args) {
     const std::unique_ptr<OFX::Image> output(outputClip->fetchImage(args.time));
     const std::unique_ptr<OFX::Image> source(sourceClip->fetchImage(args.time));
     if (!output || !source) {
-        logger::log(logger::lvl::err) << "The host supplied no " << (output ? "source" : "output") << " image";
+        logger::log(logger::lvl::err)
+            << "The host supplied no " << (output ? "source" : "output") << " image";
         throw OFX::Exception::Suite(kOfxStatFailed);
     }
     if (output->getPixelDepth() != source->getPixelDepth() ||
@@ -110,7 +111,8 @@ void FringeluxImageEffect::render(const OFX::RenderArguments& args) {
     processor.multiThreadProcessImages(window);
 }
 
-void FringeluxImageEffect::instanceChanged(const OFX::InstanceChangedArgs& /*args*/, const std::string& paramName) {
+void FringeluxImageEffect::instanceChanged(const OFX::InstanceChangedArgs& /*args*/,
+                                           const std::string& paramName) {
     const int id = paramIdByName(paramName);
     if (id != kBrowseButtonId) {
         return;

@@ -14,8 +14,8 @@ namespace {
 // The area from (0, 0) to (width, height) of a host image as the effect core sees it; false when
 // the image does not hold all of it (its bounds, a null pointer or rows shorter than a row of
 // pixels), so that nothing outside the host's image is ever read or written.
-bool describeImage(const OFX::Image& image, std::int32_t width, std::int32_t height, std::size_t bytesPerPixel,
-                   fringelux::SimpleWorld& world) {
+bool describeImage(const OFX::Image& image, std::int32_t width, std::int32_t height,
+                   std::size_t bytesPerPixel, fringelux::SimpleWorld& world) {
     const OfxRectI bounds = image.getBounds();
     const auto rowBytes = static_cast<std::int64_t>(image.getRowBytes());
     const auto imageWidth = static_cast<std::int64_t>(bounds.x2) - bounds.x1;
@@ -26,8 +26,8 @@ bool describeImage(const OFX::Image& image, std::int32_t width, std::int32_t hei
     }
     // The host's data pointer addresses pixel (x1, y1); the world starts at pixel (0, 0).
     const std::int64_t offset =
-        -static_cast<std::int64_t>(bounds.y1) * rowBytes - static_cast<std::int64_t>(bounds.x1) *
-                                                                static_cast<std::int64_t>(bytesPerPixel);
+        -static_cast<std::int64_t>(bounds.y1) * rowBytes -
+        static_cast<std::int64_t>(bounds.x1) * static_cast<std::int64_t>(bytesPerPixel);
     world.width = width;
     world.height = height;
     world.rowBytes = image.getRowBytes();
@@ -108,7 +108,8 @@ void FringeluxImageProcessor::multiThreadProcessImages(OfxRectI procWindow) {
     }
     // The frame could not be rendered: show the input dimmed under the warning plate rather than
     // whatever the host's buffer held.
-    logger::log(logger::lvl::warn) << "[Fringelux] Render fallback: dimmed passthrough frame with warning plate";
+    logger::log(logger::lvl::warn)
+        << "[Fringelux] Render fallback: dimmed passthrough frame with warning plate";
     fringelux::copyIntoFallbackFrame(source, destination, bytesPerPixel);
     fringelux::applyWarningOverlay(upright(destination), *format,
                                    fringelux::fallbackWarningLines(source.width, source.height));

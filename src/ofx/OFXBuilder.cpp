@@ -33,8 +33,8 @@ int OFXBuilder::button(unsigned /*id*/, std::string uniqueName, const char* name
     return next();
 }
 
-int OFXBuilder::intSlider(unsigned /*id*/, std::string uniqueName, const char* name, int validMin, int validMax,
-                          int sliderMin, int sliderMax, unsigned defaultValue) {
+int OFXBuilder::intSlider(unsigned /*id*/, std::string uniqueName, const char* name, int validMin,
+                          int validMax, int sliderMin, int sliderMax, unsigned defaultValue) {
     OFX::IntParamDescriptor* param = desc_.defineIntParam(uniqueName);
     param->setLabels(name, name, name);
     param->setRange(validMin, validMax);
@@ -44,20 +44,21 @@ int OFXBuilder::intSlider(unsigned /*id*/, std::string uniqueName, const char* n
 }
 
 int OFXBuilder::fixedSlider(unsigned /*id*/, std::string uniqueName, const char* name, float validMin,
-                            float validMax, float sliderMin, float sliderMax, float defaultValue, float divisor,
-                            int precision) {
+                            float validMax, float sliderMin, float sliderMax, float defaultValue,
+                            float divisor, int precision) {
     OFX::DoubleParamDescriptor* param = desc_.defineDoubleParam(uniqueName);
     param->setLabels(name, name, name);
     param->setDefault(static_cast<double>(defaultValue / divisor));
     param->setRange(static_cast<double>(validMin / divisor), static_cast<double>(validMax / divisor));
-    param->setDisplayRange(static_cast<double>(sliderMin / divisor), static_cast<double>(sliderMax / divisor));
+    param->setDisplayRange(static_cast<double>(sliderMin / divisor),
+                           static_cast<double>(sliderMax / divisor));
     param->setIncrement(incrementFor(precision));
     return next();
 }
 
 int OFXBuilder::floatSlider(unsigned /*id*/, std::string uniqueName, const char* name, float validMin,
-                            float validMax, float sliderMin, float sliderMax, float defaultValue, int precision,
-                            short flags) {
+                            float validMax, float sliderMin, float sliderMax, float defaultValue,
+                            int precision, short flags) {
     OFX::DoubleParamDescriptor* param = desc_.defineDoubleParam(uniqueName);
     param->setLabels(name, name, name);
     param->setDefault(static_cast<double>(defaultValue));

@@ -19,8 +19,8 @@ public:
     explicit OFXBuilder(OFX::ImageEffectDescriptor& desc) : desc_(desc) {}
 
     int button(unsigned id, std::string uniqueName, const char* name, const char* label);
-    int intSlider(unsigned id, std::string uniqueName, const char* name, int validMin, int validMax, int sliderMin,
-                  int sliderMax, unsigned defaultValue);
+    int intSlider(unsigned id, std::string uniqueName, const char* name, int validMin, int validMax,
+                  int sliderMin, int sliderMax, unsigned defaultValue);
     int fixedSlider(unsigned id, std::string uniqueName, const char* name, float validMin, float validMax,
                     float sliderMin, float sliderMax, float defaultValue, float divisor, int precision);
     int floatSlider(unsigned id, std::string uniqueName, const char* name, float validMin, float validMax,

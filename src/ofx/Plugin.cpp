@@ -22,7 +22,8 @@ void registerPluginFactories(PluginFactoryArray& factories) {
 }  // namespace OFX::Plugin
 
 FringeluxPluginFactory::FringeluxPluginFactory()
-    : OFX::PluginFactoryHelper<FringeluxPluginFactory>(kPluginIdentifier, kPluginVersionMajor, kPluginVersionMinor) {}
+    : OFX::PluginFactoryHelper<FringeluxPluginFactory>(kPluginIdentifier, kPluginVersionMajor,
+                                                       kPluginVersionMinor) {}
 
 void FringeluxPluginFactory::load() {
     logger::set_log_base(kLogBase);
@@ -74,7 +75,8 @@ void FringeluxPluginFactory::describe(OFX::ImageEffectDescriptor& desc) {
     desc.setSupportsMultipleClipPARs(false);
 }
 
-void FringeluxPluginFactory::describeInContext(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum /*context*/) {
+void FringeluxPluginFactory::describeInContext(OFX::ImageEffectDescriptor& desc,
+                                               OFX::ContextEnum /*context*/) {
     OFX::ClipDescriptor* source = desc.defineClip("Source");
     source->addSupportedComponent(OFX::ePixelComponentRGBA);
     source->setTemporalClipAccess(false);

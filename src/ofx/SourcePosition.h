@@ -7,8 +7,8 @@ namespace fringelux::ofx {
 
 inline std::string sourcePosition(const char* file, int line, const char* function) {
     const char* base = std::strrchr(file, '/');
-    return "[" + std::string(base != nullptr ? base + 1 : file) + ":" + std::to_string(line) + ":" + function +
-           "] ";
+    return "[" + std::string(base != nullptr ? base + 1 : file) + ":" + std::to_string(line) + ":" +
+           function + "] ";
 }
 
 }  // namespace fringelux::ofx

@@ -23,7 +23,8 @@ namespace {
 using fringelux::applyWarningOverlay;
 using fringelux::SimpleWorld;
 
-const std::vector<std::string> kLines = {"FRAME SIZE NOT SUPPORTED", "8193X120 > MAX 8192", "REDUCE FRAME SIZE"};
+const std::vector<std::string> kLines = {"FRAME SIZE NOT SUPPORTED", "8193X120 > MAX 8192",
+                                         "REDUCE FRAME SIZE"};
 constexpr int kW = 400;
 constexpr int kH = 300;
 constexpr std::size_t kPadding = 12;
@@ -35,16 +36,17 @@ struct Image {
     std::vector<std::uint8_t> bytes;
 
     explicit Image(PixelFormat f)
-        : format(f),
-          rowBytes(kW * pixelFormatBytes(f) + kPadding),
-          bytes(rowBytes * kH, 0xEE) {
+        : format(f), rowBytes(kW * pixelFormatBytes(f) + kPadding), bytes(rowBytes * kH, 0xEE) {
         for (int y = 0; y < kH; ++y) {
             for (int x = 0; x < kW; ++x) {
                 set(x, y, {0.6, 0.3, 0.9, 0.8});
             }
         }
     }
-    std::uint8_t* pixel(int x, int y) { return bytes.data() + static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x) * pixelFormatBytes(format); }
+    std::uint8_t* pixel(int x, int y) {
+        return bytes.data() + static_cast<std::size_t>(y) * rowBytes +
+               static_cast<std::size_t>(x) * pixelFormatBytes(format);
+    }
     const std::uint8_t* pixel(int x, int y) const { return const_cast<Image*>(this)->pixel(x, y); }
 
     // Channel positions of red, green, blue, alpha in this layout.
@@ -71,7 +73,8 @@ struct Image {
                 p[i] = static_cast<std::uint8_t>(std::lround(v * 255.0));
                 break;
             case 8: {
-                const bool isHalf = format == PixelFormat::AE_HALF_ARGB || format == PixelFormat::DV_HALF_RGBA;
+                const bool isHalf =
+                    format == PixelFormat::AE_HALF_ARGB || format == PixelFormat::DV_HALF_RGBA;
                 const std::uint16_t u = isHalf ? fringelux::half::floatToHalf(static_cast<float>(v))
                                                : static_cast<std::uint16_t>(std::lround(v * range16()));
                 std::memcpy(p + 2 * i, &u, 2);
@@ -90,7 +93,8 @@ struct Image {
             case 8: {
                 std::uint16_t u = 0;
                 std::memcpy(&u, p + 2 * i, 2);
-                const bool isHalf = format == PixelFormat::AE_HALF_ARGB || format == PixelFormat::DV_HALF_RGBA;
+                const bool isHalf =
+                    format == PixelFormat::AE_HALF_ARGB || format == PixelFormat::DV_HALF_RGBA;
                 return isHalf ? static_cast<double>(fringelux::half::halfToFloat(u)) : u / range16();
             }
             default: {
@@ -148,8 +152,9 @@ TEST(WarningOverlayLayouts, every_layout_draws_the_same_picture) {
     // Float is exact; 16-bit and half differ only by their quantisation. (The 8-bit palette has
     // colours of its own; the next test compares the two 8-bit layouts.)
     const Case cases[] = {
-        {PixelFormat::DV_F32_RGBA, 0.0},   {PixelFormat::DV_U16_RGBA, 1e-4}, {PixelFormat::DV_HALF_RGBA, 1e-3},
-        {PixelFormat::AE_U16_ARGB, 1e-4},  {PixelFormat::AE_HALF_ARGB, 1e-3}, {PixelFormat::AE_F32_ARGB, 0.0},
+        {PixelFormat::DV_F32_RGBA, 0.0},   {PixelFormat::DV_U16_RGBA, 1e-4},
+        {PixelFormat::DV_HALF_RGBA, 1e-3}, {PixelFormat::AE_U16_ARGB, 1e-4},
+        {PixelFormat::AE_HALF_ARGB, 1e-3}, {PixelFormat::AE_F32_ARGB, 0.0},
     };
     for (const Case& c : cases) {
         Image image(c.format);

@@ -103,7 +103,8 @@ TEST(OfxBundle, finds_dawn_beside_itself) {
 }
 
 TEST(OfxBundle, icon_is_a_rgba_png_named_after_the_plugin) {
-    const std::string png = testsupport::readFile(kBundle / "Contents" / "Resources" / "com.qov.fringelux.png");
+    const std::string png =
+        testsupport::readFile(kBundle / "Contents" / "Resources" / "com.qov.fringelux.png");
     ASSERT_GE(png.size(), 33U);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(png.substr(12, 4), "IHDR");

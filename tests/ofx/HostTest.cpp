@@ -10,10 +10,10 @@
 
 namespace {
 
+using ofxhost::PropType;
 using ofxtest::kFilter;
 using ofxtest::kGeneral;
 using ofxtest::OfxHostTest;
-using ofxhost::PropType;
 
 class Registration : public OfxHostTest {};
 
@@ -46,7 +46,8 @@ TEST_F(LoadUnload, greets_the_host_and_sends_the_start_event_without_a_gpu) {
     const std::string log = logText();
     const std::string firstLine = log.substr(0, log.find('\n'));
     EXPECT_NE(firstLine.find("[info]"), std::string::npos) << firstLine;
-    EXPECT_NE(firstLine.find("] Welcome to Fringelux, v1.3.6 in Fringelux Test Host v2.5.1"), std::string::npos)
+    EXPECT_NE(firstLine.find("] Welcome to Fringelux, v1.3.6 in Fringelux Test Host v2.5.1"),
+              std::string::npos)
         << firstLine;
     EXPECT_EQ(count(log, "Logs saved here"), 0U);  // a debug line, below the minimum level
     EXPECT_EQ(count(log, "phc_ofx_test_key"), 0U);
@@ -130,7 +131,8 @@ TEST_F(Describe, declares_every_property_of_the_effect) {
     expectString(d, kOfxPropShortLabel, "Fringelux");
     expectString(d, kOfxPropLongLabel, "Fringelux");
     expectString(d, kOfxImageEffectPluginPropGrouping, "Qov");
-    expectString(d, kOfxPropPluginDescription, "Fringelux is a chromatic aberration effect plugin using WebGPU");
+    expectString(d, kOfxPropPluginDescription,
+                 "Fringelux is a chromatic aberration effect plugin using WebGPU");
     expectString(d, kOfxImageEffectPropSupportedContexts, kOfxImageEffectContextFilter, 0);
     expectString(d, kOfxImageEffectPropSupportedContexts, kOfxImageEffectContextGeneral, 1);
     expectString(d, kOfxImageEffectPropSupportedPixelDepths, kOfxBitDepthByte, 0);
@@ -252,7 +254,8 @@ TEST_P(DescribeInContext, declares_both_clips_and_the_seven_parameters) {
         expectInt(set, kOfxParamPropDefault, 1);  // "Inward", "Mirror Repeat"
         const ofxhost::Param* param = descriptor->param(choice.name);
         ASSERT_NE(param, nullptr);
-        ASSERT_EQ(param->props->dimension(kOfxParamPropChoiceOption), static_cast<int>(choice.options.size()));
+        ASSERT_EQ(param->props->dimension(kOfxParamPropChoiceOption),
+                  static_cast<int>(choice.options.size()));
         for (std::size_t i = 0; i < choice.options.size(); ++i) {
             expectString(set, kOfxParamPropChoiceOption, choice.options[i], static_cast<int>(i));
         }

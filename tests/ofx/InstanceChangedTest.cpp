@@ -25,7 +25,8 @@ protected:
         testsupport::writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + record().string() + "'\n");
         ::chmod(opener.c_str(), 0755);
         const char* path = std::getenv("PATH");
-        ::setenv("PATH", (bin_.path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
+        ::setenv("PATH", (bin_.path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(),
+                 1);
         startPlugin();
     }
 

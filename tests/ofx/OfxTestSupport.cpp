@@ -31,7 +31,8 @@ ofxhost::Effect& OfxHostTest::newInstance(const std::string& context) {
 
 std::filesystem::path OfxHostTest::logFile() {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
-    return std::filesystem::path(dataHome != nullptr ? dataHome : "") / "Quorvane" / "com.qov.fringelux_Resolve.log";
+    return std::filesystem::path(dataHome != nullptr ? dataHome : "") / "Quorvane" /
+           "com.qov.fringelux_Resolve.log";
 }
 
 std::string OfxHostTest::logText() {

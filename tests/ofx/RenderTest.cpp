@@ -70,8 +70,9 @@ Frame pattern(const std::string& depth, int width, int height, int padding, doub
 
 // The frame as the GPU receives it: the host's values in memory row order, half-quantised.
 effecttest::Frame modelInput(const Frame& frame) {
-    effecttest::Frame model{frame.width, frame.height,
-                            std::vector<effecttest::Rgba>(static_cast<std::size_t>(frame.width * frame.height))};
+    effecttest::Frame model{
+        frame.width, frame.height,
+        std::vector<effecttest::Rgba>(static_cast<std::size_t>(frame.width * frame.height))};
     auto q = [](double v) {
         return static_cast<double>(ofxhost::halfToFloat(ofxhost::floatToHalf(static_cast<float>(v))));
     };
@@ -105,7 +106,8 @@ protected:
         Effect& instance = newInstance();
         setClip(instance, "Source", source);
         setClip(instance, "Output",
-                Frame(outputDepth.empty() ? source.depth : outputDepth, source.width, source.height, source.padding));
+                Frame(outputDepth.empty() ? source.depth : outputDepth, source.width, source.height,
+                      source.padding));
         return instance;
     }
 
@@ -154,7 +156,8 @@ TEST_P(RenderDepths, matches_the_model_with_the_hosts_parameter_values) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllDepths, RenderDepths,
-                         ::testing::Values(kOfxBitDepthByte, kOfxBitDepthShort, kOfxBitDepthHalf, kOfxBitDepthFloat));
+                         ::testing::Values(kOfxBitDepthByte, kOfxBitDepthShort, kOfxBitDepthHalf,
+                                           kOfxBitDepthFloat));
 
 TEST_F(Render, rows_handed_out_top_down_render_the_same) {
     Frame source = pattern(kOfxBitDepthFloat, 32, 20, 16);
@@ -253,8 +256,9 @@ TEST_F(Render, a_parameter_the_host_lacks_reads_as_zero) {
     ASSERT_EQ(host_.render(instance, 0.0, wholeOf(source)), kOfxStatOK);
     settings.separation = 0.0;
     const FringeluxUniforms u = uniformsOf(settings, source.width, source.height);
-    EXPECT_LE(largestDifference(instance.clip("Output")->frame, effecttest::modelChromatic(modelInput(source), u)),
-              2.0 / 255.0);
+    EXPECT_LE(
+        largestDifference(instance.clip("Output")->frame, effecttest::modelChromatic(modelInput(source), u)),
+        2.0 / 255.0);
 }
 
 TEST_F(Render, a_frame_beyond_the_device_limit_gives_the_fallback_frame) {
@@ -315,8 +319,8 @@ TEST_F(Render, several_instances_render_on_several_host_threads_at_once) {
     for (int i = 0; i < kInstances; ++i) {
         threads.emplace_back([&, i] {
             for (int frame = 0; frame < 2; ++frame) {
-                const OfxStatus status =
-                    host_.render(*instances[static_cast<std::size_t>(i)], frame, wholeOf(sources[static_cast<std::size_t>(i)]));
+                const OfxStatus status = host_.render(*instances[static_cast<std::size_t>(i)], frame,
+                                                      wholeOf(sources[static_cast<std::size_t>(i)]));
                 if (frame == 0 || status != kOfxStatOK) {
                     statuses[static_cast<std::size_t>(i)] = status;
                 }

@@ -16,7 +16,8 @@ struct Named {
     const char* expected;
 };
 
-#define FRINGELUX_NAMED(m, text) {#m, m, text}
+#define FRINGELUX_NAMED(m, text) \
+    { #m, m, text }
 
 const Named kNames[] = {
     FRINGELUX_NAMED(kOfxImageEffectPluginApi, "OfxImageEffectPluginAPI"),
@@ -124,18 +125,23 @@ const Named kNames[] = {
     FRINGELUX_NAMED(kOfxImageEffectHostPropIsBackground, "OfxImageEffectHostPropIsBackground"),
     FRINGELUX_NAMED(kOfxImageEffectHostPropNativeOrigin, "OfxImageEffectHostPropNativeOrigin"),
     FRINGELUX_NAMED(kOfxImageEffectInstancePropEffectDuration, "OfxImageEffectInstancePropEffectDuration"),
-    FRINGELUX_NAMED(kOfxImageEffectInstancePropSequentialRender, "OfxImageEffectInstancePropSequentialRender"),
-    FRINGELUX_NAMED(kOfxImageEffectPluginPropFieldRenderTwiceAlways, "OfxImageEffectPluginPropFieldRenderTwiceAlways"),
+    FRINGELUX_NAMED(kOfxImageEffectInstancePropSequentialRender,
+                    "OfxImageEffectInstancePropSequentialRender"),
+    FRINGELUX_NAMED(kOfxImageEffectPluginPropFieldRenderTwiceAlways,
+                    "OfxImageEffectPluginPropFieldRenderTwiceAlways"),
     FRINGELUX_NAMED(kOfxImageEffectPluginPropGrouping, "OfxImageEffectPluginPropGrouping"),
-    FRINGELUX_NAMED(kOfxImageEffectPluginPropHostFrameThreading, "OfxImageEffectPluginPropHostFrameThreading"),
+    FRINGELUX_NAMED(kOfxImageEffectPluginPropHostFrameThreading,
+                    "OfxImageEffectPluginPropHostFrameThreading"),
     FRINGELUX_NAMED(kOfxImageEffectPluginPropObsolete, "OfxImageEffectPluginPropObsolete"),
     FRINGELUX_NAMED(kOfxImageEffectPluginPropOverlayInteractV1, "OfxImageEffectPluginPropOverlayInteractV1"),
     FRINGELUX_NAMED(kOfxImageEffectPluginPropOverlayInteractV2, "OfxImageEffectPluginPropOverlayInteractV2"),
     FRINGELUX_NAMED(kOfxImageEffectPluginPropSingleInstance, "OfxImageEffectPluginPropSingleInstance"),
     FRINGELUX_NAMED(kOfxImageEffectPluginRenderThreadSafety, "OfxImageEffectPluginRenderThreadSafety"),
     FRINGELUX_NAMED(kOfxImageEffectPropCPURenderSupported, "OfxImageEffectPropCPURenderSupported"),
-    FRINGELUX_NAMED(kOfxImageEffectPropClipPreferencesSlaveParam, "OfxImageEffectPropClipPreferencesSlaveParam"),
-    FRINGELUX_NAMED(kOfxImageEffectPropColourManagementAvailableConfigs, "OfxImageEffectPropColourManagementAvailableConfigs"),
+    FRINGELUX_NAMED(kOfxImageEffectPropClipPreferencesSlaveParam,
+                    "OfxImageEffectPropClipPreferencesSlaveParam"),
+    FRINGELUX_NAMED(kOfxImageEffectPropColourManagementAvailableConfigs,
+                    "OfxImageEffectPropColourManagementAvailableConfigs"),
     FRINGELUX_NAMED(kOfxImageEffectPropColourManagementConfig, "OfxImageEffectPropColourManagementConfig"),
     FRINGELUX_NAMED(kOfxImageEffectPropColourManagementStyle, "OfxImageEffectPropColourManagementStyle"),
     FRINGELUX_NAMED(kOfxImageEffectPropComponents, "OfxImageEffectPropComponents"),
@@ -171,7 +177,8 @@ const Named kNames[] = {
     FRINGELUX_NAMED(kOfxImageEffectPropSupportedPixelDepths, "OfxImageEffectPropSupportedPixelDepths"),
     FRINGELUX_NAMED(kOfxImageEffectPropSupportsMultiResolution, "OfxImageEffectPropSupportsMultiResolution"),
     FRINGELUX_NAMED(kOfxImageEffectPropSupportsMultipleClipDepths, "OfxImageEffectPropMultipleClipDepths"),
-    FRINGELUX_NAMED(kOfxImageEffectPropSupportsMultipleClipPARs, "OfxImageEffectPropSupportsMultipleClipPARs"),
+    FRINGELUX_NAMED(kOfxImageEffectPropSupportsMultipleClipPARs,
+                    "OfxImageEffectPropSupportsMultipleClipPARs"),
     FRINGELUX_NAMED(kOfxImageEffectPropSupportsOverlays, "OfxImageEffectPropSupportsOverlays"),
     FRINGELUX_NAMED(kOfxImageEffectPropSupportsTiles, "OfxImageEffectPropSupportsTiles"),
     FRINGELUX_NAMED(kOfxImageEffectPropTemporalClipAccess, "OfxImageEffectPropTemporalClipAccess"),
@@ -192,9 +199,11 @@ const Named kNames[] = {
     FRINGELUX_NAMED(kOfxParamHostPropSupportsChoiceAnimation, "OfxParamHostPropSupportsChoiceAnimation"),
     FRINGELUX_NAMED(kOfxParamHostPropSupportsCustomAnimation, "OfxParamHostPropSupportsCustomAnimation"),
     FRINGELUX_NAMED(kOfxParamHostPropSupportsCustomInteract, "OfxParamHostPropSupportsCustomInteract"),
-    FRINGELUX_NAMED(kOfxParamHostPropSupportsParametricAnimation, "OfxParamHostPropSupportsParametricAnimation"),
+    FRINGELUX_NAMED(kOfxParamHostPropSupportsParametricAnimation,
+                    "OfxParamHostPropSupportsParametricAnimation"),
     FRINGELUX_NAMED(kOfxParamHostPropSupportsStrChoice, "OfxParamHostPropSupportsStrChoice"),
-    FRINGELUX_NAMED(kOfxParamHostPropSupportsStrChoiceAnimation, "OfxParamHostPropSupportsStrChoiceAnimation"),
+    FRINGELUX_NAMED(kOfxParamHostPropSupportsStrChoiceAnimation,
+                    "OfxParamHostPropSupportsStrChoiceAnimation"),
     FRINGELUX_NAMED(kOfxParamHostPropSupportsStringAnimation, "OfxParamHostPropSupportsStringAnimation"),
     FRINGELUX_NAMED(kOfxParamPropAnimates, "OfxParamPropAnimates"),
     FRINGELUX_NAMED(kOfxParamPropCacheInvalidation, "OfxParamPropCacheInvalidation"),

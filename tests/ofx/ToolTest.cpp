@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include <stb_image.h>
 
@@ -31,7 +31,8 @@ Png load(const std::string& path) {
     int channels = 0;
     unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 4);
     if (data != nullptr) {
-        png.rgba.assign(data, data + static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height) * 4);
+        png.rgba.assign(
+            data, data + static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height) * 4);
         stbi_image_free(data);
     }
     return png;
@@ -44,8 +45,8 @@ TEST(OfxTool, renders_the_sample_through_the_bundle_like_the_render_tool) {
     ASSERT_EQ(run(std::string("'") + FRINGELUX_OFX_HOST_TOOL + "' '" + FRINGELUX_OFX_BUNDLE_DIR + "' '" +
                   FRINGELUX_SAMPLE_IMAGE + "' '" + viaOfx + "' --depth byte 2>/dev/null"),
               0);
-    ASSERT_EQ(run(std::string("'") + FRINGELUX_RENDER_TOOL + "' '" + FRINGELUX_SAMPLE_IMAGE + "' '" + viaTool +
-                  "' 2>/dev/null"),
+    ASSERT_EQ(run(std::string("'") + FRINGELUX_RENDER_TOOL + "' '" + FRINGELUX_SAMPLE_IMAGE + "' '" +
+                  viaTool + "' 2>/dev/null"),
               0);
     const Png a = load(viaOfx);
     const Png b = load(viaTool);

@@ -153,25 +153,26 @@ public:
     explicit ImageEffect(OfxImageEffectHandle handle);
 
     // Slot order of the virtual operations (plug-ins override by slot).
-    virtual ~ImageEffect();                                                                   // 0
-    virtual void purgeCaches();                                                               // 1
-    virtual void syncPrivateData();                                                           // 2
-    virtual void render(const RenderArguments& args) = 0;                                     // 3
-    virtual void beginSequenceRender(const BeginSequenceRenderArguments& args);               // 4
-    virtual void endSequenceRender(const EndSequenceRenderArguments& args);                   // 5
+    virtual ~ImageEffect();                                                                         // 0
+    virtual void purgeCaches();                                                                     // 1
+    virtual void syncPrivateData();                                                                 // 2
+    virtual void render(const RenderArguments& args) = 0;                                           // 3
+    virtual void beginSequenceRender(const BeginSequenceRenderArguments& args);                     // 4
+    virtual void endSequenceRender(const EndSequenceRenderArguments& args);                         // 5
     virtual bool isIdentity(const IsIdentityArguments& args, std::string& clipName, double& time);  // 6
-    virtual bool getRegionOfDefinition(const RegionOfDefinitionArguments& args, OfxRectD& rod);  // 7
-    virtual bool getRegionsOfInterest(const RegionsOfInterestArguments& args, const PropertySet& outArgs);  // 8
-    virtual bool getFramesNeeded(const FramesNeededArguments& args, const PropertySet& outArgs);  // 9
-    virtual bool getClipPreferences(const PropertySet& outArgs);                              // 10
-    virtual void beginEdit();                                                                 // 11
-    virtual void endEdit();                                                                   // 12
-    virtual void beginChanged(InstanceChangeReason reason);                                   // 13
-    virtual void instanceChanged(const InstanceChangedArgs& args, const std::string& paramName);  // 14
-    virtual void changedClip(const InstanceChangedArgs& args, const std::string& clipName);   // 15
-    virtual void endChanged(InstanceChangeReason reason);                                     // 16
+    virtual bool getRegionOfDefinition(const RegionOfDefinitionArguments& args, OfxRectD& rod);     // 7
+    virtual bool getRegionsOfInterest(const RegionsOfInterestArguments& args,
+                                      const PropertySet& outArgs);                                    // 8
+    virtual bool getFramesNeeded(const FramesNeededArguments& args, const PropertySet& outArgs);      // 9
+    virtual bool getClipPreferences(const PropertySet& outArgs);                                      // 10
+    virtual void beginEdit();                                                                         // 11
+    virtual void endEdit();                                                                           // 12
+    virtual void beginChanged(InstanceChangeReason reason);                                           // 13
+    virtual void instanceChanged(const InstanceChangedArgs& args, const std::string& paramName);      // 14
+    virtual void changedClip(const InstanceChangedArgs& args, const std::string& clipName);           // 15
+    virtual void endChanged(InstanceChangeReason reason);                                             // 16
     virtual bool getTransform(const RenderArguments& args, std::string& clipName, double matrix[9]);  // 17
-    virtual bool getTimeDomain(OfxRangeD& range);                                             // 18
+    virtual bool getTimeDomain(OfxRangeD& range);                                                     // 18
 
     ImageEffect(const ImageEffect&) = delete;
     ImageEffect& operator=(const ImageEffect&) = delete;

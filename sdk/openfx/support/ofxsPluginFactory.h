@@ -17,16 +17,16 @@ namespace OFX {
 
 class PluginFactory {
 public:
-    virtual void load();                                                                          // 0
-    virtual void unload();                                                                        // 1
-    virtual void describe(ImageEffectDescriptor& desc) = 0;                                       // 2
-    virtual void describeInContext(ImageEffectDescriptor& desc, ContextEnum context) = 0;         // 3
-    virtual ImageEffect* createInstance(OfxImageEffectHandle handle, ContextEnum context) = 0;    // 4
-    virtual const std::string& getID() const = 0;                                                 // 5
-    virtual const std::string& getUID() const = 0;                                                // 6
-    virtual unsigned int getMajorVersion() const = 0;                                             // 7
-    virtual unsigned int getMinorVersion() const = 0;                                             // 8
-    virtual OfxPluginEntryPoint* getMainEntry() const = 0;                                        // 9
+    virtual void load();                                                                        // 0
+    virtual void unload();                                                                      // 1
+    virtual void describe(ImageEffectDescriptor& desc) = 0;                                     // 2
+    virtual void describeInContext(ImageEffectDescriptor& desc, ContextEnum context) = 0;       // 3
+    virtual ImageEffect* createInstance(OfxImageEffectHandle handle, ContextEnum context) = 0;  // 4
+    virtual const std::string& getID() const = 0;                                               // 5
+    virtual const std::string& getUID() const = 0;                                              // 6
+    virtual unsigned int getMajorVersion() const = 0;                                           // 7
+    virtual unsigned int getMinorVersion() const = 0;                                           // 8
+    virtual OfxPluginEntryPoint* getMainEntry() const = 0;                                      // 9
     virtual ~PluginFactory() = default;  // declared last: it takes the slots after 9
 
     PluginFactory(const PluginFactory&) = delete;

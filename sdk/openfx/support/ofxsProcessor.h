@@ -15,9 +15,9 @@ namespace MultiThread {
 class Processor {
 public:
     Processor() = default;
-    virtual ~Processor();                                                          // 0
+    virtual ~Processor();                                                                    // 0
     virtual void multiThreadFunction(unsigned int threadIndex, unsigned int threadMax) = 0;  // 1
-    virtual void multiThread(unsigned int nCPUs = 0);                              // 2
+    virtual void multiThread(unsigned int nCPUs = 0);                                        // 2
 
     Processor(const Processor&) = delete;
     Processor& operator=(const Processor&) = delete;
@@ -34,13 +34,13 @@ public:
     ~ImageProcessor() override;
 
     void multiThreadFunction(unsigned int threadIndex, unsigned int threadMax) override;
-    virtual void preProcess();                                      // 3
-    virtual void processImagesOpenCL();                             // 4
-    virtual void processImagesCuda();                               // 5
-    virtual void processImagesMetal();                              // 6
+    virtual void preProcess();                                       // 3
+    virtual void processImagesOpenCL();                              // 4
+    virtual void processImagesCuda();                                // 5
+    virtual void processImagesMetal();                               // 6
     virtual void multiThreadProcessImages(OfxRectI procWindow) = 0;  // 7
-    virtual void postProcess();                                     // 8
-    virtual void process();                                         // 9
+    virtual void postProcess();                                      // 8
+    virtual void process();                                          // 9
 
     void setDstImg(Image* image) { dstImg_ = image; }
     void setRenderWindow(OfxRectI window) { renderWindow_ = window; }

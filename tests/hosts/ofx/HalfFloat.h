@@ -12,7 +12,8 @@ inline float halfToFloat(std::uint16_t h) {
     const int mantissa = h & 0x3FF;
     double magnitude = 0.0;
     if (exponent == 0x1F) {
-        magnitude = mantissa == 0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
+        magnitude = mantissa == 0 ? std::numeric_limits<double>::infinity()
+                                  : std::numeric_limits<double>::quiet_NaN();
     } else if (exponent == 0) {
         magnitude = std::ldexp(static_cast<double>(mantissa), -24);
     } else {

@@ -80,9 +80,10 @@ double Frame::get(int x, int y, int c) const {
 void Frame::set(int x, int y, int c, double value) {
     std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * bytesPerPixel();
     if (depth == kOfxBitDepthShort || depth == kOfxBitDepthHalf) {
-        const std::uint16_t v = depth == kOfxBitDepthShort
-                                    ? static_cast<std::uint16_t>(std::lround(std::clamp(value, 0.0, 1.0) * 65535.0))
-                                    : floatToHalf(static_cast<float>(value));
+        const std::uint16_t v =
+            depth == kOfxBitDepthShort
+                ? static_cast<std::uint16_t>(std::lround(std::clamp(value, 0.0, 1.0) * 65535.0))
+                : floatToHalf(static_cast<float>(value));
         std::memcpy(p + 2 * c, &v, 2);
     } else if (depth == kOfxBitDepthFloat) {
         const auto v = static_cast<float>(value);
@@ -147,7 +148,8 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
     };
     descriptor_.name = "plugin";
     descriptor_.props = std::make_unique<PropertySet>(this, "plugin", effectDescriptorProps());
-    descriptor_.paramSet.props = std::make_unique<PropertySet>(this, "plugin/params", std::vector<PropSpec>{});
+    descriptor_.paramSet.props =
+        std::make_unique<PropertySet>(this, "plugin/params", std::vector<PropSpec>{});
 }
 
 Host::~Host() {
@@ -207,7 +209,8 @@ int Host::pluginCount() const {
     return getNumber_ != nullptr ? getNumber_() : 0;
 }
 
-OfxStatus Host::action(const char* name, const void* handle, OfxPropertySetHandle in, OfxPropertySetHandle out) {
+OfxStatus Host::action(const char* name, const void* handle, OfxPropertySetHandle in,
+                       OfxPropertySetHandle out) {
     return plugin_->mainEntry(name, handle, in, out);
 }
 
@@ -235,7 +238,8 @@ OfxStatus Host::describeInContext(const std::string& context) {
     effect->props = std::make_unique<PropertySet>(this, context, effectDescriptorProps());
     effect->props->copyFrom(*descriptor_.props);
     effect->props->setString(kOfxImageEffectPropContext, context);
-    effect->paramSet.props = std::make_unique<PropertySet>(this, context + "/params", std::vector<PropSpec>{});
+    effect->paramSet.props =
+        std::make_unique<PropertySet>(this, context + "/params", std::vector<PropSpec>{});
     Effect* raw = effect.get();
     contexts_[context] = std::move(effect);
     PropertySet in(this, "describeInContext/in", {{kOfxImageEffectPropContext, PropType::String, 1, ""}});
@@ -262,7 +266,8 @@ Effect* Host::createInstance(const std::string& context, OfxStatus* status) {
         auto clip = std::make_unique<Clip>();
         clip->name = clipDescriptor->name;
         clip->effect = instance.get();
-        clip->props = std::make_unique<PropertySet>(this, instance->name + "/" + clip->name, clipInstanceProps());
+        clip->props =
+            std::make_unique<PropertySet>(this, instance->name + "/" + clip->name, clipInstanceProps());
         clip->props->copyFrom(*clipDescriptor->props);
         clip->props->setString(kOfxImageEffectPropPixelDepth, kOfxBitDepthFloat);
         clip->props->setString(kOfxImageEffectPropComponents, kOfxImageComponentRGBA);
@@ -272,7 +277,8 @@ Effect* Host::createInstance(const std::string& context, OfxStatus* status) {
         auto param = std::make_unique<Param>();
         param->type = paramDescriptor->type;
         param->name = paramDescriptor->name;
-        param->props = std::make_unique<PropertySet>(this, instance->name + "/" + param->name, paramProps(param->type));
+        param->props =
+            std::make_unique<PropertySet>(this, instance->name + "/" + param->name, paramProps(param->type));
         param->props->copyFrom(*paramDescriptor->props);
         if (param->props->has(kOfxParamPropDefault)) {
             const Property* def = param->props->find(kOfxParamPropDefault);
@@ -416,7 +422,8 @@ void Host::recordWrite(PropWrite write) {
 }
 
 PropertySet* Host::newImage(Clip& clip) {
-    auto image = std::make_unique<PropertySet>(this, clip.effect->name + "/" + clip.name + "/image", imageProps());
+    auto image =
+        std::make_unique<PropertySet>(this, clip.effect->name + "/" + clip.name + "/image", imageProps());
     Frame& frame = clip.frame;
     const auto rowBytes = static_cast<int>(frame.rowBytes());
     void* data = frame.bytes.data();

@@ -67,7 +67,9 @@ struct Frame {
     Frame() = default;
     Frame(std::string bitDepth, int w, int h, int rowPadding = 0);
     std::size_t bytesPerPixel() const;
-    std::size_t rowBytes() const { return static_cast<std::size_t>(width) * bytesPerPixel() + static_cast<std::size_t>(padding); }
+    std::size_t rowBytes() const {
+        return static_cast<std::size_t>(width) * bytesPerPixel() + static_cast<std::size_t>(padding);
+    }
     std::uint8_t* row(int y) { return bytes.data() + static_cast<std::size_t>(y) * rowBytes(); }
     const std::uint8_t* row(int y) const { return bytes.data() + static_cast<std::size_t>(y) * rowBytes(); }
     // Channel c (0 r, 1 g, 2 b, 3 a) of pixel (x, y) (y counted from the bottom row) in 0..1
@@ -83,8 +85,8 @@ struct Clip {
     std::string name;
     std::unique_ptr<PropertySet> props;
     struct Effect* effect = nullptr;
-    Frame frame;            // instances: the pixels the clip hands out
-    bool hasImage = true;   // false: clipGetImage fails as for an unconnected clip
+    Frame frame;           // instances: the pixels the clip hands out
+    bool hasImage = true;  // false: clipGetImage fails as for an unconnected clip
 };
 
 struct Effect {
@@ -128,10 +130,12 @@ public:
     // descriptor, parameters at their defaults. nullptr (and `status`) when the plug-in refuses.
     Effect* createInstance(const std::string& context, OfxStatus* status = nullptr);
     OfxStatus render(Effect& instance, double time, OfxRectI window);
-    OfxStatus instanceChanged(Effect& instance, const std::string& name, const std::string& type = kOfxTypeParameter,
+    OfxStatus instanceChanged(Effect& instance, const std::string& name,
+                              const std::string& type = kOfxTypeParameter,
                               const std::string& reason = kOfxChangeUserEdited);
     OfxStatus destroyInstance(Effect& instance);
-    OfxStatus action(const char* action, const void* handle, OfxPropertySetHandle in, OfxPropertySetHandle out);
+    OfxStatus action(const char* action, const void* handle, OfxPropertySetHandle in,
+                     OfxPropertySetHandle out);
 
     // What the plug-in described.
     Effect& pluginDescriptor() { return descriptor_; }

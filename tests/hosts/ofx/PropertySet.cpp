@@ -110,7 +110,8 @@ void PropertySet::copyFrom(const PropertySet& other) {
     }
 }
 
-OfxStatus PropertySet::write(const char* name, int index, PropType type, const PropValue& value, bool record) {
+OfxStatus PropertySet::write(const char* name, int index, PropType type, const PropValue& value,
+                             bool record) {
     if (name == nullptr) {
         return kOfxStatErrValue;
     }
@@ -282,21 +283,22 @@ const std::vector<PropSpec>& clipDescriptorProps() {
 }
 
 const std::vector<PropSpec>& clipInstanceProps() {
-    static const std::vector<PropSpec> specs = join(clipDescriptorProps(), {
-                                                                               {kOfxImageEffectPropPixelDepth, S, 1, kOfxBitDepthNone},
-                                                                               {kOfxImageEffectPropComponents, S, 1, kOfxImageComponentNone},
-                                                                               {kOfxImageClipPropUnmappedPixelDepth, S, 1, kOfxBitDepthNone},
-                                                                               {kOfxImageClipPropUnmappedComponents, S, 1, kOfxImageComponentNone},
-                                                                               {kOfxImageEffectPropPreMultiplication, S, 1, kOfxImagePreMultiplied},
-                                                                               {kOfxImagePropPixelAspectRatio, D, 1, "1"},
-                                                                               {kOfxImageEffectPropFrameRate, D, 1, "25"},
-                                                                               {kOfxImageEffectPropFrameRange, D, 2, "0"},
-                                                                               {kOfxImageClipPropFieldOrder, S, 1, kOfxImageFieldNone},
-                                                                               {kOfxImageClipPropConnected, I, 1, "1"},
-                                                                               {kOfxImageEffectPropUnmappedFrameRange, D, 2, "0"},
-                                                                               {kOfxImageEffectPropUnmappedFrameRate, D, 1, "25"},
-                                                                               {kOfxImageClipPropContinuousSamples, I, 1, "0"},
-                                                                           });
+    static const std::vector<PropSpec> specs =
+        join(clipDescriptorProps(), {
+                                        {kOfxImageEffectPropPixelDepth, S, 1, kOfxBitDepthNone},
+                                        {kOfxImageEffectPropComponents, S, 1, kOfxImageComponentNone},
+                                        {kOfxImageClipPropUnmappedPixelDepth, S, 1, kOfxBitDepthNone},
+                                        {kOfxImageClipPropUnmappedComponents, S, 1, kOfxImageComponentNone},
+                                        {kOfxImageEffectPropPreMultiplication, S, 1, kOfxImagePreMultiplied},
+                                        {kOfxImagePropPixelAspectRatio, D, 1, "1"},
+                                        {kOfxImageEffectPropFrameRate, D, 1, "25"},
+                                        {kOfxImageEffectPropFrameRange, D, 2, "0"},
+                                        {kOfxImageClipPropFieldOrder, S, 1, kOfxImageFieldNone},
+                                        {kOfxImageClipPropConnected, I, 1, "1"},
+                                        {kOfxImageEffectPropUnmappedFrameRange, D, 2, "0"},
+                                        {kOfxImageEffectPropUnmappedFrameRate, D, 1, "25"},
+                                        {kOfxImageClipPropContinuousSamples, I, 1, "0"},
+                                    });
     return specs;
 }
 
@@ -320,18 +322,30 @@ const std::vector<PropSpec>& imageProps() {
 
 std::vector<PropSpec> paramProps(const std::string& type) {
     const std::vector<PropSpec> common = {
-        {kOfxPropType, S, 1, kOfxTypeParameter}, {kOfxPropName, S, 1, ""},       {kOfxPropLabel, S, 1, ""},
-        {kOfxPropShortLabel, S, 1, ""},          {kOfxPropLongLabel, S, 1, ""},   {kOfxParamPropType, S, 1, ""},
-        {kOfxParamPropSecret, I, 1, "0"},         {kOfxParamPropHint, S, 1, ""},   {kOfxParamPropScriptName, S, 1, ""},
-        {kOfxParamPropParent, S, 1, ""},          {kOfxParamPropEnabled, I, 1, "1"}, {kOfxParamPropDataPtr, P, 1, ""},
+        {kOfxPropType, S, 1, kOfxTypeParameter},
+        {kOfxPropName, S, 1, ""},
+        {kOfxPropLabel, S, 1, ""},
+        {kOfxPropShortLabel, S, 1, ""},
+        {kOfxPropLongLabel, S, 1, ""},
+        {kOfxParamPropType, S, 1, ""},
+        {kOfxParamPropSecret, I, 1, "0"},
+        {kOfxParamPropHint, S, 1, ""},
+        {kOfxParamPropScriptName, S, 1, ""},
+        {kOfxParamPropParent, S, 1, ""},
+        {kOfxParamPropEnabled, I, 1, "1"},
+        {kOfxParamPropDataPtr, P, 1, ""},
         {kOfxPropIcon, S, 2, ""},
     };
     const auto value = [](PropType t, const char* initial) {
         return std::vector<PropSpec>{
-            {kOfxParamPropDefault, t, 1, initial},          {kOfxParamPropAnimates, I, 1, "1"},
-            {kOfxParamPropIsAnimating, I, 1, "0"},          {kOfxParamPropIsAutoKeying, I, 1, "0"},
-            {kOfxParamPropPersistant, I, 1, "1"},           {kOfxParamPropEvaluateOnChange, I, 1, "1"},
-            {kOfxParamPropPluginMayWrite, I, 1, "0"},       {kOfxParamPropCanUndo, I, 1, "1"},
+            {kOfxParamPropDefault, t, 1, initial},
+            {kOfxParamPropAnimates, I, 1, "1"},
+            {kOfxParamPropIsAnimating, I, 1, "0"},
+            {kOfxParamPropIsAutoKeying, I, 1, "0"},
+            {kOfxParamPropPersistant, I, 1, "1"},
+            {kOfxParamPropEvaluateOnChange, I, 1, "1"},
+            {kOfxParamPropPluginMayWrite, I, 1, "0"},
+            {kOfxParamPropCanUndo, I, 1, "1"},
             {kOfxParamPropCacheInvalidation, S, 1, "OfxParamInvalidateValueChange"},
         };
     };
@@ -355,7 +369,8 @@ std::vector<PropSpec> paramProps(const std::string& type) {
         return join(common, value(I, "0"));
     }
     if (type == kOfxParamTypeChoice) {
-        return join(join(common, value(I, "0")), {{kOfxParamPropChoiceOption, S, 0, ""}, {kOfxParamPropChoiceOrder, I, 0, ""}});
+        return join(join(common, value(I, "0")),
+                    {{kOfxParamPropChoiceOption, S, 0, ""}, {kOfxParamPropChoiceOrder, I, 0, ""}});
     }
     if (type == kOfxParamTypePushButton) {
         return common;

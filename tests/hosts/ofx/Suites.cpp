@@ -18,12 +18,12 @@ T* as(const void* handle) {
     return object != nullptr && object->magic == T::kMagic ? object : nullptr;
 }
 
-#define FRINGELUX_HOST_FAIL(function, name)                                    \
-    do {                                                                       \
-        OfxStatus injected = kOfxStatOK;                                       \
-        if (Host::current()->shouldFail(function, (name), injected)) {         \
-            return injected;                                                   \
-        }                                                                      \
+#define FRINGELUX_HOST_FAIL(function, name)                            \
+    do {                                                               \
+        OfxStatus injected = kOfxStatOK;                               \
+        if (Host::current()->shouldFail(function, (name), injected)) { \
+            return injected;                                           \
+        }                                                              \
     } while (false)
 
 // --- property suite ---
@@ -177,9 +177,9 @@ OfxStatus propGetDimension(OfxPropertySetHandle p, const char* n, int* count) {
 }
 
 const OfxPropertySuiteV1 kPropertySuite = {
-    propSetPointer, propSetString,  propSetDouble,   propSetInt,     propSetPointerN, propSetStringN,
-    propSetDoubleN, propSetIntN,    propGetPointer,  propGetString,  propGetDouble,   propGetInt,
-    propGetPointerN, propGetStringN, propGetDoubleN, propGetIntN,    propReset,       propGetDimension,
+    propSetPointer,  propSetString,  propSetDouble,  propSetInt,    propSetPointerN, propSetStringN,
+    propSetDoubleN,  propSetIntN,    propGetPointer, propGetString, propGetDouble,   propGetInt,
+    propGetPointerN, propGetStringN, propGetDoubleN, propGetIntN,   propReset,       propGetDimension,
 };
 
 // --- image-effect suite ---
@@ -298,14 +298,16 @@ OfxStatus imageMemoryUnlock(OfxImageMemoryHandle) {
 }
 
 const OfxImageEffectSuiteV1 kImageEffectSuite = {
-    getPropertySet,   getParamSet,     clipDefine,       clipGetHandle,   clipGetPropertySet,
-    clipGetImage,     clipReleaseImage, clipGetRegionOfDefinition, abortRender, imageMemoryAlloc,
-    imageMemoryFree,  imageMemoryLock, imageMemoryUnlock,
+    getPropertySet,     getParamSet,      clipDefine,       clipGetHandle,
+    clipGetPropertySet, clipGetImage,     clipReleaseImage, clipGetRegionOfDefinition,
+    abortRender,        imageMemoryAlloc, imageMemoryFree,  imageMemoryLock,
+    imageMemoryUnlock,
 };
 
 // --- parameter suite ---
 
-OfxStatus paramDefine(OfxParamSetHandle paramSet, const char* type, const char* name, OfxPropertySetHandle* props) {
+OfxStatus paramDefine(OfxParamSetHandle paramSet, const char* type, const char* name,
+                      OfxPropertySetHandle* props) {
     FRINGELUX_HOST_FAIL("paramDefine", name);
     ParamSet* set = as<ParamSet>(paramSet);
     if (set == nullptr || type == nullptr || name == nullptr) {
@@ -366,7 +368,8 @@ OfxStatus paramGetPropertySet(OfxParamHandle param, OfxPropertySetHandle* props)
     return kOfxStatOK;
 }
 OfxStatus readValue(Param* p, va_list args) {
-    if (p->type == kOfxParamTypeInteger || p->type == kOfxParamTypeChoice || p->type == kOfxParamTypeBoolean) {
+    if (p->type == kOfxParamTypeInteger || p->type == kOfxParamTypeChoice ||
+        p->type == kOfxParamTypeBoolean) {
         *va_arg(args, int*) = p->intValue;
         return kOfxStatOK;
     }
@@ -414,7 +417,8 @@ OfxStatus paramSetValue(OfxParamHandle param, ...) {
     va_list args;
     va_start(args, param);
     OfxStatus status = kOfxStatOK;
-    if (p->type == kOfxParamTypeInteger || p->type == kOfxParamTypeChoice || p->type == kOfxParamTypeBoolean) {
+    if (p->type == kOfxParamTypeInteger || p->type == kOfxParamTypeChoice ||
+        p->type == kOfxParamTypeBoolean) {
         p->intValue = va_arg(args, int);
     } else if (p->type == kOfxParamTypeDouble) {
         p->doubleValue = va_arg(args, double);
@@ -456,10 +460,10 @@ OfxStatus paramEditEnd(OfxParamSetHandle) {
 }
 
 const OfxParameterSuiteV1 kParameterSuite = {
-    paramDefine,      paramGetHandle,  paramSetGetPropertySet, paramGetPropertySet, paramGetValue,
-    paramGetValueAtTime, paramGetDerivative, paramGetIntegral, paramSetValue,     paramSetValueAtTime,
-    paramGetNumKeys,  paramGetKeyTime, paramGetKeyIndex,      paramDeleteKey,     paramDeleteAllKeys,
-    paramCopy,        paramEditBegin,  paramEditEnd,
+    paramDefine,         paramGetHandle,     paramSetGetPropertySet, paramGetPropertySet, paramGetValue,
+    paramGetValueAtTime, paramGetDerivative, paramGetIntegral,       paramSetValue,       paramSetValueAtTime,
+    paramGetNumKeys,     paramGetKeyTime,    paramGetKeyIndex,       paramDeleteKey,      paramDeleteAllKeys,
+    paramCopy,           paramEditBegin,     paramEditEnd,
 };
 
 // --- memory suite ---
@@ -549,8 +553,8 @@ OfxStatus mutexTryLock(const OfxMutexHandle mutex) {
 }
 
 const OfxMultiThreadSuiteV1 kMultiThreadSuite = {
-    multiThread, multiThreadNumCPUs, multiThreadIndex, multiThreadIsSpawnedThread, mutexCreate,
-    mutexDestroy, mutexLock,         mutexUnLock,      mutexTryLock,
+    multiThread, multiThreadNumCPUs, multiThreadIndex, multiThreadIsSpawnedThread, mutexCreate, mutexDestroy,
+    mutexLock,   mutexUnLock,        mutexTryLock,
 };
 
 // --- message suite ---

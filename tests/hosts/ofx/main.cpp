@@ -45,9 +45,10 @@ const char* depthString(const std::string& name) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr,
-                     "usage: fringelux-ofx-host <plug-in folder> <input.png> <output.png> [--depth "
-                     "byte|short|half|float] [--context Filter|General] [--padding N] [--param name=value]...\n");
+        std::fprintf(
+            stderr,
+            "usage: fringelux-ofx-host <plug-in folder> <input.png> <output.png> [--depth "
+            "byte|short|half|float] [--context Filter|General] [--padding N] [--param name=value]...\n");
         return 2;
     }
     std::string depthName = "float";
@@ -115,7 +116,8 @@ int main(int argc, char** argv) {
     // OpenFX rows go up from the bottom: PNG row 0 becomes the top row of the image.
     ofxhost::Frame source(depth, width, height, padding);
     const auto index = [width](int x, int y, int c) {
-        return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 +
+        return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
+                   4 +
                static_cast<std::size_t>(c);
     };
     for (int y = 0; y < height; ++y) {
@@ -128,7 +130,8 @@ int main(int argc, char** argv) {
     stbi_image_free(pixels);
     for (const char* clipName : {"Source", "Output"}) {
         ofxhost::Clip* clip = instance->clip(clipName);
-        clip->frame = clipName == std::string("Source") ? source : ofxhost::Frame(depth, width, height, padding);
+        clip->frame =
+            clipName == std::string("Source") ? source : ofxhost::Frame(depth, width, height, padding);
         clip->props->setString(kOfxImageEffectPropPixelDepth, depth);
     }
     for (const auto& [name, value] : params) {
