@@ -223,6 +223,37 @@ void overlayTyped(const Canvas& canvas, const std::vector<std::string>& lines) {
     drawText<T>(&canvas, plate, lines, kPalette<T>.text, kPalette<T>.shadow);
 }
 
+void overlayIn(const Canvas& canvas, PixelFormat format, const std::vector<std::string>& lines) {
+    switch (format) {
+        case PixelFormat::AE_U8_ARGB:
+            overlayTyped<ae::Pix8>(canvas, lines);
+            break;
+        case PixelFormat::AE_U16_ARGB:
+            overlayTyped<ae::Pix16>(canvas, lines);
+            break;
+        case PixelFormat::AE_HALF_ARGB:
+            overlayTyped<ae::PixHalf>(canvas, lines);
+            break;
+        case PixelFormat::AE_F32_ARGB:
+            overlayTyped<ae::Pix32>(canvas, lines);
+            break;
+        case PixelFormat::DV_U8_RGBA:
+            overlayTyped<dv::Pix8>(canvas, lines);
+            break;
+        case PixelFormat::DV_U16_RGBA:
+            overlayTyped<dv::Pix16>(canvas, lines);
+            break;
+        case PixelFormat::DV_HALF_RGBA:
+            overlayTyped<dv::PixHalf>(canvas, lines);
+            break;
+        case PixelFormat::DV_F32_RGBA:
+            overlayTyped<dv::Pix32>(canvas, lines);
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 WarningPlateRect warningPlateRect(int width, int height) {
@@ -279,53 +310,24 @@ void applyWarningOverlay(PF_LayerDef* world, int pixelFormat, const std::vector<
     if (world == nullptr) {
         return;
     }
-    const Canvas canvas = canvasOf(world);
     switch (pixelFormat) {
         case PF_PixelFormat_ARGB32:
-            overlayTyped<ae::Pix8>(canvas, lines);
+            overlayIn(canvasOf(world), PixelFormat::AE_U8_ARGB, lines);
             break;
         case PF_PixelFormat_ARGB64:
-            overlayTyped<ae::Pix16>(canvas, lines);
+            overlayIn(canvasOf(world), PixelFormat::AE_U16_ARGB, lines);
             break;
         case PF_PixelFormat_ARGB128:
-            overlayTyped<ae::Pix32>(canvas, lines);
+            overlayIn(canvasOf(world), PixelFormat::AE_F32_ARGB, lines);
             break;
         default:
-            break;
+            break;  // no other After Effects format has an overlay
     }
 }
 
 void applyWarningOverlay(const SimpleWorld& image, PixelFormat format,
                          const std::vector<std::string>& lines) {
-    const Canvas canvas = canvasOf(image);
-    switch (format) {
-        case PixelFormat::AE_U8_ARGB:
-            overlayTyped<ae::Pix8>(canvas, lines);
-            break;
-        case PixelFormat::AE_U16_ARGB:
-            overlayTyped<ae::Pix16>(canvas, lines);
-            break;
-        case PixelFormat::AE_HALF_ARGB:
-            overlayTyped<ae::PixHalf>(canvas, lines);
-            break;
-        case PixelFormat::AE_F32_ARGB:
-            overlayTyped<ae::Pix32>(canvas, lines);
-            break;
-        case PixelFormat::DV_U8_RGBA:
-            overlayTyped<dv::Pix8>(canvas, lines);
-            break;
-        case PixelFormat::DV_U16_RGBA:
-            overlayTyped<dv::Pix16>(canvas, lines);
-            break;
-        case PixelFormat::DV_HALF_RGBA:
-            overlayTyped<dv::PixHalf>(canvas, lines);
-            break;
-        case PixelFormat::DV_F32_RGBA:
-            overlayTyped<dv::Pix32>(canvas, lines);
-            break;
-        default:
-            break;
-    }
+    overlayIn(canvasOf(image), format, lines);
 }
 
 template void drawWarningTextTyped<ae::Pix8>(PF_LayerDef*, const WarningPlateRect&,

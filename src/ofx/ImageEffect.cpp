@@ -30,6 +30,16 @@ int componentCount(OFX::PixelComponentEnum components) {
     }
 }
 
+// 1 when the host has no such parameter; host failures of the read itself throw.
+template <class Param, class Value>
+int readValue(const Param* param, Value& value) {
+    if (param == nullptr) {
+        return 1;
+    }
+    param->getValue(value);
+    return 0;
+}
+
 void logClip(const char* tag, const OFX::Clip& clip) {
     const std::string components = clip.getPixelComponentsProperty();
     logger::log(logger::lvl::debug) << FRINGELUX_OFX_SOURCE_POSITION() << tag << components << " = "
@@ -122,28 +132,13 @@ void FringeluxImageEffect::instanceChanged(const OFX::InstanceChangedArgs& /*arg
 }
 
 int FringeluxImageEffect::getInt(const std::string& uniqueName, int& value) {
-    OFX::IntParam* param = fetchIntParam(uniqueName);
-    if (param == nullptr) {
-        return 1;
-    }
-    param->getValue(value);
-    return 0;
+    return readValue(fetchIntParam(uniqueName), value);
 }
 
 int FringeluxImageEffect::getDouble(const std::string& uniqueName, double& value) {
-    OFX::DoubleParam* param = fetchDoubleParam(uniqueName);
-    if (param == nullptr) {
-        return 1;
-    }
-    param->getValue(value);
-    return 0;
+    return readValue(fetchDoubleParam(uniqueName), value);
 }
 
 int FringeluxImageEffect::getChoice(const std::string& uniqueName, int& value) {
-    OFX::ChoiceParam* param = fetchChoiceParam(uniqueName);
-    if (param == nullptr) {
-        return 1;
-    }
-    param->getValue(value);
-    return 0;
+    return readValue(fetchChoiceParam(uniqueName), value);
 }

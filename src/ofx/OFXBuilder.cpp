@@ -11,6 +11,20 @@ double incrementFor(int precision) {
     return std::pow(10.0, -static_cast<double>(precision));
 }
 
+// A double parameter with labels, default, bounds (shown the same) and the step of `precision`.
+OFX::DoubleParamDescriptor* defineDouble(OFX::ImageEffectDescriptor& desc, const std::string& uniqueName,
+                                         const char* name, double defaultValue, double minimum,
+                                         double maximum, double displayMinimum, double displayMaximum,
+                                         int precision) {
+    OFX::DoubleParamDescriptor* param = desc.defineDoubleParam(uniqueName);
+    param->setLabels(name, name, name);
+    param->setDefault(defaultValue);
+    param->setRange(minimum, maximum);
+    param->setDisplayRange(displayMinimum, displayMaximum);
+    param->setIncrement(incrementFor(precision));
+    return param;
+}
+
 }  // namespace
 
 std::vector<std::string> splitChoices(const std::string& choices) {
@@ -59,12 +73,10 @@ int OFXBuilder::fixedSlider(unsigned /*id*/, std::string uniqueName, const char*
 int OFXBuilder::floatSlider(unsigned /*id*/, std::string uniqueName, const char* name, float validMin,
                             float validMax, float sliderMin, float sliderMax, float defaultValue,
                             int precision, short flags) {
-    OFX::DoubleParamDescriptor* param = desc_.defineDoubleParam(uniqueName);
-    param->setLabels(name, name, name);
-    param->setDefault(static_cast<double>(defaultValue));
-    param->setRange(static_cast<double>(validMin), static_cast<double>(validMax));
-    param->setDisplayRange(static_cast<double>(sliderMin), static_cast<double>(sliderMax));
-    param->setIncrement(incrementFor(precision));
+    OFX::DoubleParamDescriptor* param =
+        defineDouble(desc_, uniqueName, name, static_cast<double>(defaultValue),
+                     static_cast<double>(validMin), static_cast<double>(validMax),
+                     static_cast<double>(sliderMin), static_cast<double>(sliderMax), precision);
     if ((flags & 1) != 0) {
         param->setDoubleType(OFX::eDoubleTypeScale);
     }

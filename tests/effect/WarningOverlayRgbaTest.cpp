@@ -131,16 +131,21 @@ double largestDifference(const Image& a, const Image& b) {
     return largest;
 }
 
-// The After Effects float image drawn through the After Effects entry: the reference picture.
-Image aeFloatReference() {
-    Image reference(PixelFormat::AE_F32_ARGB);
+// An After Effects image of `format` drawn through the After Effects entry.
+Image drawnAsAfterEffects(PixelFormat format, int hostFormat) {
+    Image image(format);
     PF_LayerDef layer{};
-    layer.data = reinterpret_cast<PF_Pixel8*>(reference.bytes.data());
-    layer.rowbytes = static_cast<A_long>(reference.rowBytes);
+    layer.data = reinterpret_cast<PF_Pixel8*>(image.bytes.data());
+    layer.rowbytes = static_cast<A_long>(image.rowBytes);
     layer.width = kW;
     layer.height = kH;
-    applyWarningOverlay(&layer, PF_PixelFormat_ARGB128, kLines);
-    return reference;
+    applyWarningOverlay(&layer, hostFormat, kLines);
+    return image;
+}
+
+// The float image: the reference picture.
+Image aeFloatReference() {
+    return drawnAsAfterEffects(PixelFormat::AE_F32_ARGB, PF_PixelFormat_ARGB128);
 }
 
 TEST(WarningOverlayLayouts, every_layout_draws_the_same_picture) {
@@ -170,13 +175,7 @@ TEST(WarningOverlayLayouts, every_layout_draws_the_same_picture) {
 }
 
 TEST(WarningOverlayLayouts, eight_bit_rgba_matches_the_after_effects_overlay_exactly) {
-    Image ae(PixelFormat::AE_U8_ARGB);
-    PF_LayerDef layer{};
-    layer.data = reinterpret_cast<PF_Pixel8*>(ae.bytes.data());
-    layer.rowbytes = static_cast<A_long>(ae.rowBytes);
-    layer.width = kW;
-    layer.height = kH;
-    applyWarningOverlay(&layer, PF_PixelFormat_ARGB32, kLines);
+    const Image ae = drawnAsAfterEffects(PixelFormat::AE_U8_ARGB, PF_PixelFormat_ARGB32);
     Image rgba(PixelFormat::DV_U8_RGBA);
     applyWarningOverlay(rgba.world(), PixelFormat::DV_U8_RGBA, kLines);
     EXPECT_EQ(largestDifference(ae, rgba), 0.0);

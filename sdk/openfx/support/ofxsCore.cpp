@@ -123,6 +123,18 @@ const OfxPropertySuiteV1& propertySuite() {
     return *g_suites.property;
 }
 
+// A read's value, or (when the read failed) a throw or an empty value.
+template <class T>
+T valueOr(OfxStatus status, T value, bool throwOnFailure, const char* property) {
+    if (status != kOfxStatOK) {
+        if (throwOnFailure) {
+            throwSuiteStatusException(status, property);
+        }
+        return T{};
+    }
+    return value;
+}
+
 }  // namespace
 
 void PropertySet::propSetString(const char* property, const std::string& value, int index) const {
@@ -146,58 +158,31 @@ void PropertySet::propSetPointer(const char* property, void* value, int index) c
 
 std::string PropertySet::propGetString(const char* property, int index, bool throwOnFailure) const {
     char* value = nullptr;
-    const OfxStatus status = propertySuite().propGetString(handle_, property, index, &value);
-    if (status != kOfxStatOK || value == nullptr) {
-        if (throwOnFailure) {
-            throwSuiteStatusException(status == kOfxStatOK ? kOfxStatErrValue : status, property);
-        }
-        return {};
+    OfxStatus status = propertySuite().propGetString(handle_, property, index, &value);
+    if (status == kOfxStatOK && value == nullptr) {
+        status = kOfxStatErrValue;
     }
-    return value;
+    return valueOr(status, status == kOfxStatOK ? std::string(value) : std::string(), throwOnFailure, property);
 }
 int PropertySet::propGetInt(const char* property, int index, bool throwOnFailure) const {
     int value = 0;
     const OfxStatus status = propertySuite().propGetInt(handle_, property, index, &value);
-    if (status != kOfxStatOK) {
-        if (throwOnFailure) {
-            throwSuiteStatusException(status, property);
-        }
-        return 0;
-    }
-    return value;
+    return valueOr(status, value, throwOnFailure, property);
 }
 double PropertySet::propGetDouble(const char* property, int index, bool throwOnFailure) const {
     double value = 0.0;
     const OfxStatus status = propertySuite().propGetDouble(handle_, property, index, &value);
-    if (status != kOfxStatOK) {
-        if (throwOnFailure) {
-            throwSuiteStatusException(status, property);
-        }
-        return 0.0;
-    }
-    return value;
+    return valueOr(status, value, throwOnFailure, property);
 }
 void* PropertySet::propGetPointer(const char* property, int index, bool throwOnFailure) const {
     void* value = nullptr;
     const OfxStatus status = propertySuite().propGetPointer(handle_, property, index, &value);
-    if (status != kOfxStatOK) {
-        if (throwOnFailure) {
-            throwSuiteStatusException(status, property);
-        }
-        return nullptr;
-    }
-    return value;
+    return valueOr(status, value, throwOnFailure, property);
 }
 int PropertySet::propGetDimension(const char* property, bool throwOnFailure) const {
     int count = 0;
     const OfxStatus status = propertySuite().propGetDimension(handle_, property, &count);
-    if (status != kOfxStatOK) {
-        if (throwOnFailure) {
-            throwSuiteStatusException(status, property);
-        }
-        return 0;
-    }
-    return count;
+    return valueOr(status, count, throwOnFailure, property);
 }
 
 const ImageEffectHostDescription* getImageEffectHostDescription() {
