@@ -1,7 +1,10 @@
-// Instance creation without a GPU driver (this program runs without VK_ICD_FILENAMES, so Dawn
-// offers only its Null backend): the instance is refused with kOfxStatErrMissingHostFeature and
-// the next creation tries to start the engine again.
+// Instance creation without a GPU driver (this program's VK_ICD_FILENAMES names a manifest that
+// does not exist, so Dawn offers only its Null backend): the instance is refused with
+// kOfxStatErrMissingHostFeature and the next creation tries to start the engine again.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "OfxTestSupport.h"
 
@@ -12,7 +15,9 @@ using ofxtest::OfxHostTest;
 class NoGpu : public OfxHostTest {};
 
 TEST_F(NoGpu, creation_fails_with_missing_host_feature_and_the_next_one_tries_again) {
-    ASSERT_EQ(std::getenv("VK_ICD_FILENAMES"), nullptr);
+    const char* manifest = std::getenv("VK_ICD_FILENAMES");
+    ASSERT_NE(manifest, nullptr);
+    ASSERT_FALSE(std::filesystem::exists(manifest));
     startPlugin();
     for (int attempt = 1; attempt <= 2; ++attempt) {
         OfxStatus status = kOfxStatOK;

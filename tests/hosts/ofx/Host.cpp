@@ -153,7 +153,15 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
 }
 
 Host::~Host() {
-    // The binary stays loaded (its static objects end with the process), as hosts keep plug-ins.
+    // Closing down as a host quits: instances destroyed, the plug-in unloaded. The binary stays
+    // loaded (its static objects end with the process), as hosts keep their plug-ins.
+    clearFailures();
+    while (plugin_ != nullptr && !instances_.empty()) {
+        destroyInstance(*instances_.back());
+    }
+    if (loaded_) {
+        unload();
+    }
     if (g_current == this) {
         g_current = nullptr;
     }
@@ -215,10 +223,13 @@ OfxStatus Host::action(const char* name, const void* handle, OfxPropertySetHandl
 }
 
 OfxStatus Host::load() {
-    return action(kOfxActionLoad, nullptr, nullptr, nullptr);
+    const OfxStatus status = action(kOfxActionLoad, nullptr, nullptr, nullptr);
+    loaded_ = status == kOfxStatOK || status == kOfxStatReplyDefault;
+    return status;
 }
 
 OfxStatus Host::unload() {
+    loaded_ = false;
     return action(kOfxActionUnload, nullptr, nullptr, nullptr);
 }
 

@@ -8,8 +8,9 @@
 // property set, parameter, clip and image: images are RGBA in 8-bit, 16-bit, half or float with
 // a row padding of the caller's choice, rows bottom-up as OpenFX has them. It records every
 // property the plug-in writes, every image fetched and released and every message, and it can
-// make any suite function fail (`failCall`) or a suite be missing (`hideSuite`). The binary stays
-// loaded until the process ends, as hosts keep their plug-ins. Actions may run on several threads
+// make any suite function fail (`failCall`) or a suite be missing (`hideSuite`). Its destructor
+// destroys the instances left and unloads a loaded plug-in, as a quitting host does; the binary
+// stays loaded until the process ends, as hosts keep their plug-ins. Actions may run on several threads
 // at once for different instances.
 #include <atomic>
 #include <cstdint>
@@ -177,6 +178,7 @@ private:
     std::string binaryPath_;
     OfxGetNumberOfPluginsFunction* getNumber_ = nullptr;
     OfxPlugin* plugin_ = nullptr;
+    bool loaded_ = false;
 
     Effect descriptor_;
     std::map<std::string, std::unique_ptr<Effect>> contexts_;
