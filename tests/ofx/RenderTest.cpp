@@ -302,6 +302,28 @@ TEST_F(Render, a_frame_beyond_the_device_limit_gives_the_fallback_frame) {
     EXPECT_GT(textPixels, 100);
 }
 
+TEST_F(Render, the_fallback_frame_stays_inside_the_window_and_the_image) {
+    // Images reaching two columns left of x = 0, rows padded: the fallback writes the window only.
+    Frame source = pattern(kOfxBitDepthByte, 8195, 40, 16);
+    source.bounds = {-2, 0, 8193, 40};
+    Effect& instance = instanceWith(source);
+    Frame& output = instance.clip("Output")->frame;
+    output.bounds = source.bounds;
+    for (int y = 0; y < output.height; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            output.set(x, y, 0, 0.5);
+        }
+    }
+    ASSERT_EQ(host_.render(instance, 0.0, {0, 0, 8193, 40}), kOfxStatOK);
+    EXPECT_TRUE(output.paddingIntact());
+    for (int y = 0; y < output.height; ++y) {
+        EXPECT_EQ(output.get(0, y, 0), 128.0 / 255.0) << y;
+        EXPECT_EQ(output.get(1, y, 0), 128.0 / 255.0) << y;
+        // Window column 5 (image column 7): the input dimmed.
+        EXPECT_NEAR(output.get(7, y, 0), std::floor(source.get(7, y, 0) * 255.0 * 0.45) / 255.0, 1.5 / 255.0) << y;
+    }
+}
+
 TEST_F(Render, several_instances_render_on_several_host_threads_at_once) {
     constexpr int kInstances = 3;
     std::vector<Effect*> instances;
