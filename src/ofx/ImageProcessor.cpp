@@ -113,8 +113,8 @@ void FringeluxImageProcessor::multiThreadProcessImages(OfxRectI procWindow) {
     // The copy is handed a descending view of the output (both images turned alike, so rows still
     // pair up): it then clears only each row's pixels, never bytes past the window's last row.
     const bool turn = destination.rowBytes > 0;
-    fringelux::copyIntoFallbackFrame(turn ? upright(source) : source, turn ? upright(destination) : destination,
-                                     bytesPerPixel);
+    fringelux::copyIntoFallbackFrame(turn ? upright(source) : source,
+                                     turn ? upright(destination) : destination, bytesPerPixel);
     fringelux::applyWarningOverlay(upright(destination), *format,
                                    fringelux::fallbackWarningLines(source.width, source.height));
 }

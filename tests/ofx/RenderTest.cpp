@@ -320,7 +320,8 @@ TEST_F(Render, the_fallback_frame_stays_inside_the_window_and_the_image) {
         EXPECT_EQ(output.get(0, y, 0), 128.0 / 255.0) << y;
         EXPECT_EQ(output.get(1, y, 0), 128.0 / 255.0) << y;
         // Window column 5 (image column 7): the input dimmed.
-        EXPECT_NEAR(output.get(7, y, 0), std::floor(source.get(7, y, 0) * 255.0 * 0.45) / 255.0, 1.5 / 255.0) << y;
+        EXPECT_NEAR(output.get(7, y, 0), std::floor(source.get(7, y, 0) * 255.0 * 0.45) / 255.0, 1.5 / 255.0)
+            << y;
     }
 }
 
