@@ -159,6 +159,24 @@ INSTANTIATE_TEST_SUITE_P(AllDepths, RenderDepths,
                          ::testing::Values(kOfxBitDepthByte, kOfxBitDepthShort, kOfxBitDepthHalf,
                                            kOfxBitDepthFloat));
 
+TEST_F(Render, an_instance_of_the_general_context_renders_the_same) {
+    ASSERT_EQ(host_.describeInContext(ofxtest::kGeneral), kOfxStatOK);
+    const Frame source = pattern(kOfxBitDepthHalf, 24, 16, 8);
+    OfxStatus status = kOfxStatFailed;
+    Effect* general = host_.createInstance(ofxtest::kGeneral, &status);
+    ASSERT_EQ(status, kOfxStatOK);
+    ASSERT_NE(general, nullptr);
+    setClip(*general, "Source", source);
+    setClip(*general, "Output", Frame(source.depth, source.width, source.height, source.padding));
+    ASSERT_EQ(host_.render(*general, 0.0, wholeOf(source)), kOfxStatOK);
+    // Untouched parameters: the table's defaults (16, 0.4, 1, 4, "Inward", "Mirror Repeat").
+    const Settings defaults{16, 0.4, 1.0, 4.0, 1, 1};
+    const FringeluxUniforms u = uniformsOf(defaults, source.width, source.height);
+    EXPECT_LE(
+        largestDifference(general->clip("Output")->frame, effecttest::modelChromatic(modelInput(source), u)),
+        2.0 / 255.0);
+}
+
 TEST_F(Render, rows_handed_out_top_down_render_the_same) {
     Frame source = pattern(kOfxBitDepthFloat, 32, 20, 16);
     Effect& plain = instanceWith(source);
