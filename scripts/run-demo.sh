@@ -16,3 +16,10 @@ VK_DRIVER_FILES=/usr/lib/chromium/vk_swiftshader_icd.json \
 VK_LOADER_LAYERS_DISABLE='~implicit~' \
   ./build/default/tools/fringelux-render samples/sample.png out/sample-fringed.png "$@"
 echo "run-demo: wrote out/sample-fringed.png"
+
+# The same frame through the OpenFX bundle, loaded by the project's OpenFX test host as an OpenFX
+# host would load it (the bundle is build/default/ofx/Fringelux.ofx.bundle).
+VK_ICD_FILENAMES=/usr/lib/chromium/vk_swiftshader_icd.json \
+  ./build/default/tests/hosts/ofx/fringelux-ofx-host build/default/ofx samples/sample.png \
+  out/sample-fringed-ofx.png --depth byte
+echo "run-demo: wrote out/sample-fringed-ofx.png (through Fringelux.ofx.bundle)"
