@@ -467,6 +467,16 @@ DrawbotHost* DrawbotHost::current() {
     return gCurrent;
 }
 
+SPErr DrawbotHost::getDrawingReference(const void* context, DRAWBOT_DrawRef* out) {
+    return serve("PF_GetDrawingReference", [&](DrawbotHost& host, DrawbotCall&) -> SPErr {
+        if (context == nullptr || out == nullptr) {
+            return kSPBadParameterError;
+        }
+        *out = host.drawRef();
+        return 0;
+    });
+}
+
 DRAWBOT_DrawRef DrawbotHost::drawRef() const {
     return reinterpret_cast<DRAWBOT_DrawRef>(&gDrawToken);
 }

@@ -51,6 +51,10 @@ public:
     static DRAWBOT_SurfaceSuite2* surfaceSuite();
     static DRAWBOT_PathSuite1* pathSuite();
 
+    // PF_GetDrawingReference of the "PF Effect Custom UI Suite": this host's drawing reference
+    // for any context (recorded and subject to knobs like the Drawbot calls).
+    static SPErr getDrawingReference(const void* context, DRAWBOT_DrawRef* out);
+
     // The `occurrence`-th call (1-based; 0 = every call) of `function` returns `error`.
     void failCall(const std::string& function, SPErr error, int occurrence = 1);
     void setDefaultFontSize(float size);
