@@ -43,26 +43,45 @@ bool registeredParam(PF_ParamIndex index, PF_ParamDef& def) {
 
 void applyValue(PF_ParamDef& def, double value) {
     switch (def.param_type) {
-        case PF_Param_SLIDER: def.u.sd.value = static_cast<PF_ParamValue>(std::lround(value)); break;
-        case PF_Param_FIX_SLIDER: def.u.fd.value = static_cast<PF_Fixed>(std::lround(value * 65536.0)); break;
-        case PF_Param_FLOAT_SLIDER: def.u.fs_d.value = value; break;
-        case PF_Param_POPUP: def.u.pd.value = static_cast<PF_ParamValue>(std::lround(value)); break;
-        default: break;
+        case PF_Param_SLIDER:
+            def.u.sd.value = static_cast<PF_ParamValue>(std::lround(value));
+            break;
+        case PF_Param_FIX_SLIDER:
+            def.u.fd.value = static_cast<PF_Fixed>(std::lround(value * 65536.0));
+            break;
+        case PF_Param_FLOAT_SLIDER:
+            def.u.fs_d.value = value;
+            break;
+        case PF_Param_POPUP:
+            def.u.pd.value = static_cast<PF_ParamValue>(std::lround(value));
+            break;
+        default:
+            break;
     }
 }
 
 void applyDefault(PF_ParamDef& def) {
     switch (def.param_type) {
-        case PF_Param_SLIDER: def.u.sd.value = def.u.sd.dephault; break;
-        case PF_Param_FIX_SLIDER: def.u.fd.value = def.u.fd.dephault; break;
-        case PF_Param_FLOAT_SLIDER: def.u.fs_d.value = static_cast<double>(def.u.fs_d.dephault); break;
-        case PF_Param_POPUP: def.u.pd.value = def.u.pd.dephault; break;
-        default: break;
+        case PF_Param_SLIDER:
+            def.u.sd.value = def.u.sd.dephault;
+            break;
+        case PF_Param_FIX_SLIDER:
+            def.u.fd.value = def.u.fd.dephault;
+            break;
+        case PF_Param_FLOAT_SLIDER:
+            def.u.fs_d.value = static_cast<double>(def.u.fs_d.dephault);
+            break;
+        case PF_Param_POPUP:
+            def.u.pd.value = def.u.pd.dephault;
+            break;
+        default:
+            break;
     }
 }
 
 // ---- Interaction callbacks ----------------------------------------------------------------------
-extern "C" PF_Err frameCheckoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long, A_long, A_u_long, PF_ParamDef* param) {
+extern "C" PF_Err frameCheckoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long, A_long, A_u_long,
+                                     PF_ParamDef* param) {
     Host::current().throwIfAsked("checkout_param");
     RenderJob* job = jobOf(ref);
     if (param == nullptr) {
@@ -130,8 +149,9 @@ extern "C" PF_Err frameCheckinParam(PF_ProgPtr ref, PF_ParamDef* param) {
 }
 
 // ---- Pre-render and smart-render callbacks ------------------------------------------------------
-extern "C" PF_Err frameCheckoutLayer(PF_ProgPtr ref, PF_ParamIndex index, A_long checkoutId, const PF_RenderRequest* req,
-                                A_long, A_long, A_u_long, PF_CheckoutResult* result) {
+extern "C" PF_Err frameCheckoutLayer(PF_ProgPtr ref, PF_ParamIndex index, A_long checkoutId,
+                                     const PF_RenderRequest* req, A_long, A_long, A_u_long,
+                                     PF_CheckoutResult* result) {
     RenderJob* job = jobOf(ref);
     if (job == nullptr || req == nullptr || result == nullptr || index != 0 || checkoutId != 0) {
         return PF_Err_BAD_CALLBACK_PARAM;
@@ -206,7 +226,8 @@ extern "C" PF_Err frameCheckoutOutput(PF_ProgPtr ref, PF_EffectWorld** output) {
 }
 
 PF_PreRenderCallbacks gPreRenderCallbacks = {frameCheckoutLayer, frameGuidMixIn};
-PF_SmartRenderCallbacks gSmartRenderCallbacks = {frameCheckoutLayerPixels, frameCheckinLayerPixels, frameCheckoutOutput};
+PF_SmartRenderCallbacks gSmartRenderCallbacks = {frameCheckoutLayerPixels, frameCheckinLayerPixels,
+                                                 frameCheckoutOutput};
 
 // ---- "PF World Suite" 2 -------------------------------------------------------------------------
 extern "C" PF_Err worldNewWorld(PF_ProgPtr, A_long, A_long, PF_Boolean, PF_PixelFormat, PF_EffectWorld*) {

@@ -15,16 +15,20 @@ constexpr std::uint8_t kGuard = 0xEE;
 
 std::size_t HostLayer::bytesPerPixel(PF_PixelFormat format) {
     switch (format) {
-        case PF_PixelFormat_ARGB64: return 8;
-        case PF_PixelFormat_ARGB128: return 16;
-        default: return 4;
+        case PF_PixelFormat_ARGB64:
+            return 8;
+        case PF_PixelFormat_ARGB128:
+            return 16;
+        default:
+            return 4;
     }
 }
 
 HostLayer::HostLayer(PF_PixelFormat format, int width, int height, int rowPadding, bool bottomUp)
     : format_(format),
       bytes_(bytesPerPixel(format)),
-      stride_(static_cast<std::size_t>(std::max(width, 0)) * bytes_ + static_cast<std::size_t>(std::max(rowPadding, 0))),
+      stride_(static_cast<std::size_t>(std::max(width, 0)) * bytes_ +
+              static_cast<std::size_t>(std::max(rowPadding, 0))),
       padding_(std::max(rowPadding, 0)),
       buffer_(kGuardBytes * 2 + stride_ * static_cast<std::size_t>(std::max(height, 0)), kGuard) {
     std::uint8_t* first = buffer_.data() + kGuardBytes;
@@ -81,7 +85,9 @@ void HostLayer::setRgba(int x, int y, const std::array<float, 4>& v) {
     const auto clamp01 = [](float c) { return std::clamp(c, 0.0f, 1.0f); };
     switch (format_) {
         case PF_PixelFormat_ARGB64: {
-            const auto q = [&](float c) { return static_cast<A_u_short>(std::lround(clamp01(c) * 32768.0f)); };
+            const auto q = [&](float c) {
+                return static_cast<A_u_short>(std::lround(clamp01(c) * 32768.0f));
+            };
             const PF_Pixel16 px{q(v[3]), q(v[0]), q(v[1]), q(v[2])};
             std::memcpy(p, &px, sizeof px);
             break;

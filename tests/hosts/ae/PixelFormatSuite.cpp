@@ -55,8 +55,8 @@ extern "C" PF_Err unsupportedConvert(PrPixelFormat, float, float, float, float, 
 }
 
 const PF_PixelFormatSuite1 kPremiereSuite = {
-    addSupportedPixelFormat,   clearSupportedPixelFormats, unsupportedNewWorld, unsupportedDisposeWorld,
-    premiereGetPixelFormat, unsupportedColour,          unsupportedColour,   unsupportedConvert};
+    addSupportedPixelFormat, clearSupportedPixelFormats, unsupportedNewWorld, unsupportedDisposeWorld,
+    premiereGetPixelFormat,  unsupportedColour,          unsupportedColour,   unsupportedConvert};
 
 extern "C" PF_Err aeAddSupportedPixelFormat(PF_ProgPtr ref, PF_PixelFormat format) {
     return addSupportedPixelFormat(ref, format);

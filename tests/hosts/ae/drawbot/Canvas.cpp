@@ -1,5 +1,9 @@
 #include "Canvas.h"
 
+// The PNG writer is compiled into this unit only (static functions): programs that link the
+// plug-in's own units or the tools' stb copy meet no second definition.
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
 #include <algorithm>

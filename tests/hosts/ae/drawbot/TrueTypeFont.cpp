@@ -1,5 +1,8 @@
 #include "TrueTypeFont.h"
 
+// stb_truetype is compiled into this unit only (static functions), so it meets no other copy.
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
 #include <cmath>
