@@ -1,0 +1,13 @@
+# Frames, parameter changes and the About panel, through the module in the test host and, where a
+# test needs the engine or the panel in its own hands, with the adapter's units linked in.
+add_library(fringelux_ae_frame_test_support OBJECT FrameTestSupport.cpp)
+target_link_libraries(fringelux_ae_frame_test_support PUBLIC
+  fringelux_ae_test_support fringelux_effect_gpu_test_support)
+fringelux_warnings(fringelux_ae_frame_test_support)
+
+fringelux_add_gtest(ae_frame_tests LABEL ae TIMEOUT 300
+  SOURCES FrameTest.cpp
+  LIBS fringelux_ae_frame_test_support fringelux_ae_test_support fringelux_ae_test_host
+       fringelux_effect_gpu_test_support
+  ENVIRONMENT ${FRINGELUX_AE_TEST_ENV})
+fringelux_use_dawn(ae_frame_tests)
