@@ -11,3 +11,17 @@ fringelux_add_gtest(ae_frame_tests LABEL ae TIMEOUT 300
        fringelux_effect_gpu_test_support
   ENVIRONMENT ${FRINGELUX_AE_TEST_ENV})
 fringelux_use_dawn(ae_frame_tests)
+
+fringelux_add_gtest(ae_browse_tests LABEL ae
+  SOURCES BrowseButtonTest.cpp
+  LIBS fringelux_ae_frame_test_support fringelux_ae_test_support fringelux_ae_test_host
+       fringelux_effect_gpu_test_support
+  ENVIRONMENT ${FRINGELUX_AE_TEST_ENV})
+fringelux_use_dawn(ae_browse_tests)
+
+# The adapter's units in the test's own process: the test holds the engine and the panel.
+fringelux_add_gtest(ae_fallback_tests LABEL ae
+  SOURCES FallbackFrameTest.cpp TestAnalyticsSettings.cpp
+  LIBS fringelux_ae_adapter fringelux_ae_test_support fringelux_ae_test_host
+  ENVIRONMENT ${FRINGELUX_AE_TEST_ENV})
+fringelux_use_dawn(ae_fallback_tests)
