@@ -164,14 +164,21 @@ PF_Err DrawEvent(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[] /*para
         }
     });
 
+    // Without a supplier and surface nothing can be made or drawn: no object is asked for.
+    const bool canDraw = supplier != nullptr && surface != nullptr;
+    if (!canDraw && err == PF_Err_NONE) {
+        err = logHostResult(PF_Err_INTERNAL_STRUCT_DAMAGED);  // the host answered without references
+    }
     std::optional<ui::ColoredBrush> background;
     std::optional<ui::Path> box;
-    background.emplace(drawbot, supplier, kBackground);
-    box.emplace(drawbot, supplier, surface);
-    const float boxWidth =
-        hasImage ? static_cast<float>(imageWidth) : static_cast<float>(area.right - area.left);
-    box->DrawBox(*background, DRAWBOT_RectF32{static_cast<float>(area.left), static_cast<float>(area.top),
-                                              boxWidth, static_cast<float>(area.bottom - area.top)});
+    if (canDraw) {
+        background.emplace(drawbot, supplier, kBackground);
+        box.emplace(drawbot, supplier, surface);
+        const float boxWidth =
+            hasImage ? static_cast<float>(imageWidth) : static_cast<float>(area.right - area.left);
+        box->DrawBox(*background, DRAWBOT_RectF32{static_cast<float>(area.left), static_cast<float>(area.top),
+                                                  boxWidth, static_cast<float>(area.bottom - area.top)});
+    }
 
     if (err == PF_Err_NONE && hasImage) {
         err = logHostResult(drawbot.supplier_suiteP->NewImageFromBuffer(supplier, image->width, image->height,
@@ -185,10 +192,12 @@ PF_Err DrawEvent(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[] /*para
     }
 
     std::optional<ui::Font> labelFont, adapterFont, notInitializedFont, warningFont;
-    labelFont.emplace(drawbot, supplier, kLabel, kFontSize);
-    adapterFont.emplace(drawbot, supplier, kAdapter, kFontSize);
-    notInitializedFont.emplace(drawbot, supplier, kNotInitialized, kFontSize);
-    warningFont.emplace(drawbot, supplier, kWarning, kFontSize);
+    if (canDraw) {
+        labelFont.emplace(drawbot, supplier, kLabel, kFontSize);
+        adapterFont.emplace(drawbot, supplier, kAdapter, kFontSize);
+        notInitializedFont.emplace(drawbot, supplier, kNotInitialized, kFontSize);
+        warningFont.emplace(drawbot, supplier, kWarning, kFontSize);
+    }
 
     const A_long firstX = area.left + 5;
     const A_long firstY = area.top + imageHeight + 14;

@@ -11,7 +11,9 @@
 #include <cstring>
 #include "FrameTestSupport.h"
 
+#include "DrawbotHost.h"
 #include "GpuTestSupport.h"
+#include "PanelServices.h"
 #include "WarningOverlay.h"
 
 namespace {
@@ -373,6 +375,33 @@ TEST_F(Frames, a_frame_beyond_the_devices_texture_limit_shows_the_plate_with_the
     }
     EXPECT_EQ(aetest::levelOf("[Fringelux] Render fallback: dimmed passthrough frame with warning plate"),
               "warn");
+}
+
+}  // namespace
+
+namespace {
+
+class PanelThroughModule : public aetest::FrameFixture {};
+
+TEST_F(PanelThroughModule, draws_the_real_about_image_and_the_started_gpu_and_gives_everything_back) {
+    setUpEffect();
+    {
+        aehost::DrawbotHost drawbot(250, 110);
+        aehost::PanelEvent event({0, 0, 250, 110});
+        ASSERT_EQ(event.send(host()), PF_Err_NONE);
+        EXPECT_EQ(event.extra.evt_out_flags, PF_EO_HANDLED_EVENT);
+        const auto images = drawbot.callsNamed("NewImageFromBuffer");
+        ASSERT_EQ(images.size(), 1U);
+        EXPECT_EQ(images[0].numbers, (std::vector<float>{250, 70, 750, kDRAWBOT_PixelLayout_24RGB}));
+        const auto texts = drawbot.callsNamed("DrawString");
+        ASSERT_GE(texts.size(), 2U);
+        EXPECT_EQ(texts[0].text, "GPU:");
+        EXPECT_EQ(texts[1].text, "SwiftShader Device (Subzero) [Vulkan]");
+        EXPECT_EQ(drawbot.createdTotal(), drawbot.releasedTotal());
+        EXPECT_EQ(drawbot.liveObjects(), 0);
+    }
+    ASSERT_EQ(host().command(PF_Cmd_GLOBAL_SETDOWN), PF_Err_NONE);
+    EXPECT_TRUE(host().report().empty());
 }
 
 }  // namespace

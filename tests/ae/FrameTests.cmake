@@ -25,3 +25,9 @@ fringelux_add_gtest(ae_fallback_tests LABEL ae
   LIBS fringelux_ae_adapter fringelux_ae_test_support fringelux_ae_test_host
   ENVIRONMENT ${FRINGELUX_AE_TEST_ENV})
 fringelux_use_dawn(ae_fallback_tests)
+
+fringelux_add_gtest(ae_panel_tests LABEL ae
+  SOURCES AboutPanelTest.cpp TestAnalyticsSettings.cpp
+  LIBS fringelux_ae_adapter fringelux_ae_test_support fringelux_ae_test_host fringelux_tool_stb)
+fringelux_use_dawn(ae_panel_tests)
+target_compile_definitions(ae_panel_tests PRIVATE FRINGELUX_AE_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden")
