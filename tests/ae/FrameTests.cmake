@@ -31,3 +31,8 @@ fringelux_add_gtest(ae_panel_tests LABEL ae
   LIBS fringelux_ae_adapter fringelux_ae_test_support fringelux_ae_test_host fringelux_tool_stb)
 fringelux_use_dawn(ae_panel_tests)
 target_compile_definitions(ae_panel_tests PRIVATE FRINGELUX_AE_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden")
+
+fringelux_add_gtest(ae_source_tests LABEL ae
+  SOURCES AESourceTest.cpp TestAnalyticsSettings.cpp
+  LIBS fringelux_ae_adapter fringelux_ae_test_host)
+fringelux_use_dawn(ae_source_tests)
