@@ -237,17 +237,7 @@ extern "C" PF_Err worldDisposeWorld(PF_ProgPtr, PF_EffectWorld*) {
     return PF_Err_UNRECOGNIZED_PARAM_TYPE;
 }
 extern "C" PF_Err worldGetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* format) {
-    if (format == nullptr) {
-        return PF_Err_BAD_CALLBACK_PARAM;
-    }
-    if (RenderJob* job = jobOfWorld(world)) {
-        std::lock_guard<std::mutex> guard(job->mutex);
-        job->calls.emplace_back("PF_GetPixelFormat");
-        if (const PF_Err err = job->injected("PF_GetPixelFormat"); err != PF_Err_NONE) {
-            return err;
-        }
-    }
-    return pixelFormatOf(world, *format) ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM;
+    return answerPixelFormat("PF_GetPixelFormat", world, format);
 }
 
 const PF_WorldSuite2 kWorldSuite = {worldNewWorld, worldDisposeWorld, worldGetPixelFormat};
@@ -321,8 +311,19 @@ bool pixelFormatOf(const PF_EffectWorld* world, PF_PixelFormat& format) {
     return true;
 }
 
-RenderJob* jobOfWorldForPixelFormat(const PF_EffectWorld* world) {
-    return jobOfWorld(world);
+PF_Err answerPixelFormat(const char* call, const PF_EffectWorld* world, PF_PixelFormat* format) {
+    Host::current().throwIfAsked(call);
+    if (format == nullptr) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    if (RenderJob* job = jobOfWorld(world)) {
+        std::lock_guard<std::mutex> guard(job->mutex);
+        job->calls.emplace_back(call);
+        if (const PF_Err err = job->injected(call); err != PF_Err_NONE) {
+            return err;
+        }
+    }
+    return pixelFormatOf(world, *format) ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM;
 }
 
 PF_InData renderInData(Host& host, RenderJob& job) {

@@ -95,7 +95,8 @@ PF_Err runRender(Host& host, RenderJob& job, PF_OutData* outData = nullptr);
 
 // The pixel format of a world the host handed out (false for any other pointer).
 bool pixelFormatOf(const PF_EffectWorld* world, PF_PixelFormat& format);
-// The render that handed out this world, for its knobs and record (NULL for any other pointer).
-RenderJob* jobOfWorldForPixelFormat(const PF_EffectWorld* world);
+// Answers a pixel-format query (`call` names it for the record and the knobs) for a world the
+// host handed out; PF_Err_BAD_CALLBACK_PARAM for any other pointer.
+PF_Err answerPixelFormat(const char* call, const PF_EffectWorld* world, PF_PixelFormat* format);
 
 }  // namespace aehost

@@ -34,18 +34,7 @@ extern "C" PF_Err unsupportedDisposeWorld(PF_ProgPtr, PF_EffectWorld*) {
 }
 // The format of a layer the host handed out for a frame (FrameServices.h).
 extern "C" PF_Err premiereGetPixelFormat(PF_EffectWorld* world, PrPixelFormat* format) {
-    Host::current().throwIfAsked("GetPixelFormat");
-    if (format == nullptr) {
-        return PF_Err_BAD_CALLBACK_PARAM;
-    }
-    if (RenderJob* job = jobOfWorldForPixelFormat(world)) {
-        std::lock_guard<std::mutex> guard(job->mutex);
-        job->calls.emplace_back("GetPixelFormat");
-        if (const PF_Err err = job->injected("GetPixelFormat"); err != PF_Err_NONE) {
-            return err;
-        }
-    }
-    return pixelFormatOf(world, *format) ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM;
+    return answerPixelFormat("GetPixelFormat", world, format);
 }
 extern "C" PF_Err unsupportedColour(PrPixelFormat, void*) {
     return PF_Err_UNRECOGNIZED_PARAM_TYPE;
