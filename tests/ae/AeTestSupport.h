@@ -35,6 +35,13 @@ std::vector<std::string> logMessages();
 // The level of the first line whose message is exactly `message` ("" when there is none).
 std::string levelOf(const std::string& message, const std::filesystem::path& file = logFile());
 
+// Runs a shell command; its standard output, and its exit status (-1 when it did not exit).
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+CommandResult runCommand(const std::string& command);
+
 // A copy of the test bundle in `folder` (the module copied, Dawn linked, the resources copied),
 // for tests that change its resources.
 std::filesystem::path copyBundle(const std::filesystem::path& folder);

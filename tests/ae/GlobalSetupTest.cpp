@@ -66,6 +66,7 @@ TEST_P(GlobalSetup, starts_logging_analytics_the_crash_handler_and_the_engine) {
     EXPECT_EQ(started[0]["properties"]["plugin_version"], "1.3.6");
     EXPECT_NE(started[0]["properties"].value("gpu_name", "").find("SwiftShader"), std::string::npos);
     EXPECT_EQ(started[0]["api_key"], aetest::kTestApiKey);
+    EXPECT_EQ(aetest::logText().find(aetest::kTestApiKey), std::string::npos);  // never logged
 
     // The crash handler.
     struct sigaction action {};
@@ -102,6 +103,7 @@ TEST_P(GlobalSetup, starts_logging_analytics_the_crash_handler_and_the_engine) {
     for (const auto& line : host().report()) {
         EXPECT_EQ(line.find("suite"), std::string::npos) << line;
     }
+    host().command(PF_Cmd_GLOBAL_SETDOWN);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, GlobalSetup, ::testing::ValuesIn(kHosts), [](const auto& param) {
@@ -143,6 +145,23 @@ TEST_F(Setup, setdown_frees_everything_and_delivers_the_finish_event) {
     EXPECT_EQ(host().handles().liveCount(), 0U);
     EXPECT_EQ(host().handles().allocatedCount(), 2U);
     EXPECT_EQ(host().report(), std::vector<std::string>{});
+    EXPECT_EQ(host().setdownReport(), std::vector<std::string>{});
+}
+
+TEST_F(Setup, host_reports_what_a_setdown_leaves_behind) {
+    start(aehost::App::AfterEffects);
+    ASSERT_EQ(host().command(PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
+    const PF_Handle global = host().inData().global_data;
+    host().inData().global_data = nullptr;  // the host "loses" the global data: nothing frees it
+    ASSERT_EQ(host().command(PF_Cmd_GLOBAL_SETDOWN), PF_Err_NONE);
+    const auto left = host().setdownReport();
+    ASSERT_EQ(left.size(), 2U);
+    EXPECT_EQ(left[0], "handle #1 (16 bytes) not disposed, 1 lock(s) held");
+    EXPECT_EQ(left[1], "handle #2 (52500 bytes) not disposed");
+    EXPECT_EQ(host().handles().info(global).locks, 1);
+    host().inData().global_data = global;  // found again: freed as usual
+    ASSERT_EQ(host().command(PF_Cmd_GLOBAL_SETDOWN), PF_Err_NONE);
+    EXPECT_TRUE(host().report().empty());
 }
 
 TEST_F(Setup, setdown_without_global_data_only_shuts_analytics_down) {

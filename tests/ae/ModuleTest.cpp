@@ -2,8 +2,6 @@
 // module through RUNPATH $ORIGIN, the resources, the property list, and the registration values.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -16,17 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string run(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    std::array<char, 512> buffer{};
-    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) {
-        output += buffer.data();
-    }
-    ::pclose(pipe);
-    return output;
+    return aetest::runCommand(command).output;
 }
 
 fs::path modulePath(const fs::path& bundle) {

@@ -118,7 +118,9 @@ TEST_F(SetupFailure, in_premiere_without_the_pixel_format_suite) {
 }
 
 TEST_F(SetupFailure, without_a_gpu_driver_still_completes) {
-    ::unsetenv("VK_ICD_FILENAMES");  // Dawn then offers only its Null backend
+    // A driver list naming nothing: the Vulkan loader finds no driver and Dawn offers only its
+    // Null backend (the system's other drivers are never loaded either).
+    ::setenv("VK_ICD_FILENAMES", "/nonexistent/no_driver.json", 1);
     start(aehost::App::AfterEffects);
     EXPECT_EQ(host().command(PF_Cmd_GLOBAL_SETUP), PF_Err_INVALID_CALLBACK);
     EXPECT_EQ(aetest::levelOf("Failed to initialize WebGPU engine: No GPU adapters found"), "err");
@@ -129,6 +131,43 @@ TEST_F(SetupFailure, without_a_gpu_driver_still_completes) {
     EXPECT_FALSE(started[0]["properties"].contains("gpu_name"));
     EXPECT_EQ(host().command(PF_Cmd_ABOUT), PF_Err_NONE);
     EXPECT_NE(std::string(host().outData().return_msg).find("GPU: Not initialized"), std::string::npos);
+    setdown();
+    EXPECT_TRUE(host().report().empty());
+}
+
+TEST_F(SetupFailure, with_the_module_outside_a_bundle) {
+    testsupport::TempDir folder;
+    const fs::path source = aetest::testBundle() / "Contents" / "Linux-x86-64";
+    fs::copy_file(source / "Fringelux.so", folder.path() / "Fringelux.so");
+    fs::create_symlink(source / "libwebgpu_wrapper.so", folder.path() / "libwebgpu_wrapper.so");
+    ::setenv("FRINGELUX_TEST_POSTHOG_KEY", aetest::kTestApiKey, 1);
+    ::setenv("FRINGELUX_TEST_POSTHOG_HOST", server_.baseUrl().c_str(), 1);
+    host_ = std::make_unique<aehost::Host>(aehost::App::AfterEffects);
+    host().loadModule(folder.path() / "Fringelux.so");
+    EXPECT_EQ(host().command(PF_Cmd_GLOBAL_SETUP), PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_EQ(aetest::levelOf("Exception at 1: Bundle with identifier 'com.qov.fringelux' not found!"),
+              "err");
+    EXPECT_EQ(host().outData().global_data, nullptr);
+    setdown();
+    const auto errors = events("$exception");
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_EQ(errors[0]["properties"]["$exception_list"][0]["type"], "Exception");
+    EXPECT_TRUE(host().report().empty());
+}
+
+TEST_F(SetupFailure, finds_its_bundle_whatever_the_current_folder) {
+    testsupport::TempDir folder;
+    const fs::path bundle = aetest::copyBundle(folder.path());
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path());
+    ::setenv("FRINGELUX_TEST_POSTHOG_KEY", aetest::kTestApiKey, 1);
+    ::setenv("FRINGELUX_TEST_POSTHOG_HOST", server_.baseUrl().c_str(), 1);
+    host_ = std::make_unique<aehost::Host>(aehost::App::AfterEffects);
+    host().loadModule("./Copy.plugin/Contents/Linux-x86-64/Fringelux.so");  // opened by a relative path
+    fs::current_path(testsupport::testHome());
+    EXPECT_EQ(host().command(PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
+    fs::current_path(before);
+    EXPECT_EQ(aetest::levelOf("Resources: " + (bundle / "Contents" / "Resources").string() + "/"), "info");
     setdown();
     EXPECT_TRUE(host().report().empty());
 }

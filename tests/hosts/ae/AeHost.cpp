@@ -108,7 +108,10 @@ Host& Host::current() {
 
 void Host::load(const std::filesystem::path& bundle) {
     bundle_ = bundle;
-    const std::filesystem::path module = bundle / "Contents" / "Linux-x86-64" / "Fringelux.so";
+    loadModule(bundle / "Contents" / "Linux-x86-64" / "Fringelux.so");
+}
+
+void Host::loadModule(const std::filesystem::path& module) {
     module_ = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module_ == nullptr) {
         const char* error = ::dlerror();
@@ -154,6 +157,7 @@ PF_Err Host::command(PF_Cmd cmd, void* extra, PF_ParamDef** params, PF_LayerDef*
     } else if (cmd == PF_Cmd_GLOBAL_SETDOWN) {
         inData_.global_data = nullptr;
         outData_.global_data = nullptr;
+        setdownReport_ = report();
     }
     return result;
 }

@@ -62,6 +62,8 @@ public:
     static Host& current();
 
     void load(const std::filesystem::path& bundle);
+    // Loads a module file wherever it is (a module outside a bundle, for instance).
+    void loadModule(const std::filesystem::path& module);
     const std::filesystem::path& bundle() const { return bundle_; }
     std::vector<Property> propertyList() const;
 
@@ -97,6 +99,8 @@ public:
     // Everything the plug-in left behind: handles not disposed or locks held, suites held,
     // unbalanced calls.
     std::vector<std::string> report() const;
+    // The report as it stood when the last global set-down returned (empty before one).
+    const std::vector<std::string>& setdownReport() const { return setdownReport_; }
 
 private:
     App app_;
@@ -105,6 +109,7 @@ private:
     PluginDataEntryFunctionPtr entry_ = nullptr;
     PF_FilterProc effectMain_ = nullptr;
     Registration registration_;
+    std::vector<std::string> setdownReport_;
 
     HandleTable handles_;
     SuiteRegistry suites_;

@@ -83,9 +83,14 @@ const PF_ANSICallbacks kAnsi = {hostAtan, hostAtan2,   hostCeil,   hostCos,   ho
                                 hostFmod, hostHypot,   hostLog,    hostLog10, hostPow,  hostSin,  hostSqrt,
                                 hostTan,  hostSprintf, hostStrcpy, hostAsin,  hostAcos, {0}};
 
-const PF_ANSICallbacksSuite1 kAnsiSuite = {
-    hostAtan,  hostAtan2, hostCeil, hostCos,  hostExp, hostFabs,    hostFloor,  hostFmod, hostHypot, hostLog,
-    hostLog10, hostPow,   hostSin,  hostSqrt, hostTan, hostSprintf, hostStrcpy, hostAsin, hostAcos};
+// The suite has the callbacks' slots without their trailing member.
+static_assert(sizeof(PF_ANSICallbacksSuite1) + 8 == sizeof(PF_ANSICallbacks));
+PF_ANSICallbacksSuite1 suiteOfCallbacks() {
+    PF_ANSICallbacksSuite1 suite;
+    std::memcpy(&suite, &kAnsi, sizeof(suite));
+    return suite;
+}
+const PF_ANSICallbacksSuite1 kAnsiSuite = suiteOfCallbacks();
 
 const SuiteFamily kAnsiFamily("PF ANSI Suite", [](Host& host) {
     host.suites().add(kPFANSISuite, kPFANSISuiteVersion1, &kAnsiSuite);

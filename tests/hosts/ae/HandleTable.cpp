@@ -21,6 +21,19 @@ void HandleTable::problem(const std::string& text) {
     problems_.push_back(text);
 }
 
+HandleTable::Block* HandleTable::live(PF_Handle handle, const char* what) {
+    Block* block = find(handle);
+    if (block == nullptr) {
+        problem(std::string(what) + " of an unknown handle");
+        return nullptr;
+    }
+    if (block->disposed) {
+        problem(std::string(what) + " of disposed handle #" + std::to_string(block->number));
+        return nullptr;
+    }
+    return block;
+}
+
 PF_Handle HandleTable::allocate(std::uint64_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++allocations_;
@@ -43,10 +56,8 @@ PF_Handle HandleTable::allocate(std::uint64_t size) {
 void* HandleTable::lock(PF_Handle handle) {
     std::lock_guard<std::mutex> guard(mutex_);
     ++locks_;
-    Block* block = find(handle);
-    if (block == nullptr || block->disposed) {
-        problem(block == nullptr ? "lock of an unknown handle"
-                                 : "lock of disposed handle #" + std::to_string(block->number));
+    Block* block = live(handle, "lock");
+    if (block == nullptr) {
         return nullptr;
     }
     if (failLockAt_ != 0 && locks_ == failLockAt_) {
@@ -58,10 +69,8 @@ void* HandleTable::lock(PF_Handle handle) {
 
 void HandleTable::unlock(PF_Handle handle) {
     std::lock_guard<std::mutex> guard(mutex_);
-    Block* block = find(handle);
-    if (block == nullptr || block->disposed) {
-        problem(block == nullptr ? "unlock of an unknown handle"
-                                 : "unlock of disposed handle #" + std::to_string(block->number));
+    Block* block = live(handle, "unlock");
+    if (block == nullptr) {
         return;
     }
     if (block->locks == 0) {
@@ -73,10 +82,8 @@ void HandleTable::unlock(PF_Handle handle) {
 
 void HandleTable::dispose(PF_Handle handle) {
     std::lock_guard<std::mutex> guard(mutex_);
-    Block* block = find(handle);
-    if (block == nullptr || block->disposed) {
-        problem(block == nullptr ? "disposal of an unknown handle"
-                                 : "second disposal of handle #" + std::to_string(block->number));
+    Block* block = live(handle, "disposal");
+    if (block == nullptr) {
         return;
     }
     if (block->locks != 0) {

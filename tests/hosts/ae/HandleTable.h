@@ -59,7 +59,10 @@ private:
         bool disposed = false;
         int number = 0;
     };
-    Block* find(PF_Handle handle) const;    // mutex_ held
+    Block* find(PF_Handle handle) const;  // mutex_ held
+    // The block of a handle that is known and not disposed; otherwise records "<what> of ..."
+    // and gives NULL. mutex_ held.
+    Block* live(PF_Handle handle, const char* what);
     void problem(const std::string& text);  // mutex_ held
 
     mutable std::mutex mutex_;

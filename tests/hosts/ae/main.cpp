@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         std::printf("  %s\n", printable(host.outData().return_msg).c_str());
         step("global set-down", PF_Cmd_GLOBAL_SETDOWN);
 
-        const auto left = host.report();
+        const auto left = host.setdownReport();
         std::printf("left behind: %s\n", left.empty() ? "nothing" : "");
         for (const auto& line : left) {
             std::printf("  %s\n", line.c_str());
