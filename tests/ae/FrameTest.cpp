@@ -219,7 +219,8 @@ TEST_F(Frames, bottom_up_and_padded_layers_render_like_top_down_ones_inside_thei
         SCOPED_TRACE(format);
         expectModelFrame(host(), format, params, false, 0, true);
         expectModelFrame(host(), format, params, false, 40, true);
-        expectModelFrame(host(), format, params, false, 3, false);
+        // Padding that keeps each row aligned for its channel type (an 8-bit row may end anywhere).
+        expectModelFrame(host(), format, params, false, format == PF_PixelFormat_ARGB32 ? 3 : 20, false);
     }
 }
 

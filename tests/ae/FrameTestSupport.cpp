@@ -35,6 +35,13 @@ void FrameFixture::setUpEffect(aehost::App app) {
     ASSERT_EQ(host().registerPlugin(), A_Err_NONE);
     ASSERT_EQ(host().command(PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
     ASSERT_EQ(host().command(PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
+    setUp_ = true;
+}
+
+void FrameFixture::TearDown() {
+    if (setUp_ && host_ && host().inData().global_data != nullptr) {
+        host().command(PF_Cmd_GLOBAL_SETDOWN);
+    }
 }
 
 void fill(aehost::HostLayer& layer, const effecttest::Frame& frame) {

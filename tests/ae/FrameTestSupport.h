@@ -44,6 +44,11 @@ class FrameFixture : public ModuleFixture {
 protected:
     // Loads the module as `app` and runs global and parameter set-up.
     void setUpEffect(aehost::App app = aehost::App::AfterEffects);
+    // Ends with global set-down, as a host does, unless the test already sent it.
+    void TearDown() override;
+
+private:
+    bool setUp_ = false;
 };
 
 void fill(aehost::HostLayer& layer, const effecttest::Frame& frame);
