@@ -36,3 +36,13 @@ fringelux_add_gtest(ae_source_tests LABEL ae
   SOURCES AESourceTest.cpp TestAnalyticsSettings.cpp
   LIBS fringelux_ae_adapter fringelux_ae_test_host)
 fringelux_use_dawn(ae_source_tests)
+
+# The demo tool as the README runs it.
+fringelux_add_gtest(ae_render_tool_tests LABEL ae
+  SOURCES RenderToolTest.cpp
+  LIBS fringelux_ae_test_support fringelux_ae_test_host fringelux_tool_stb
+  ENVIRONMENT ${FRINGELUX_AE_TEST_ENV})
+target_compile_definitions(ae_render_tool_tests PRIVATE
+  FRINGELUX_AE_RENDER_TOOL="$<TARGET_FILE:fringelux-ae-render>"
+  FRINGELUX_SAMPLE_IMAGE="${PROJECT_SOURCE_DIR}/samples/sample.png")
+add_dependencies(ae_render_tool_tests fringelux-ae-render)
