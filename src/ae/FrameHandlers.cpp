@@ -82,14 +82,13 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
     PF_EffectWorld* input = nullptr;
     PF_EffectWorld* output = nullptr;
     PF_Err err = logHostResult(cb.checkout_layer_pixels(in_data->effect_ref, 0, &input));
-    if (err == PF_Err_NONE) {
-        err = logHostResult(cb.checkout_output(in_data->effect_ref, &output));
-    }
-    if (err == PF_Err_NONE && (input == nullptr || output == nullptr)) {
-        err = unavailable();
-    }
-
     try {
+        if (err == PF_Err_NONE) {
+            err = logHostResult(cb.checkout_output(in_data->effect_ref, &output));
+        }
+        if (err == PF_Err_NONE && (input == nullptr || output == nullptr)) {
+            err = unavailable();
+        }
         AEFX_SuiteScoper<PF_WorldSuite2> worldSuite(in_data, kPFWorldSuite, kPFWorldSuiteVersion2, out_data);
         requireSuite(worldSuite);
         if (err == PF_Err_NONE) {

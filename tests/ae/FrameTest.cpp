@@ -11,6 +11,7 @@
 #include <cstring>
 #include "FrameTestSupport.h"
 
+#include "AE_EffectSuites.h"
 #include "DrawbotHost.h"
 #include "GpuTestSupport.h"
 #include "PanelServices.h"
@@ -342,6 +343,35 @@ TEST_F(Frames, each_failed_host_call_is_returned_logged_by_the_rule_and_skips_th
             EXPECT_EQ(lines.back(), c.logged);
         }
     }
+}
+
+TEST_F(Frames, an_exception_or_a_missing_world_suite_still_hands_the_input_back) {
+    setUpEffect();
+    struct Case {
+        const char* what;
+        PF_Err result;
+    };
+    const Case cases[] = {{"checkout_output throws", PF_Err_BAD_CALLBACK_PARAM},
+                          {"no World Suite", A_Err_MISSING_SUITE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostLayer input(PF_PixelFormat_ARGB32, 9, 7);
+        HostLayer output(PF_PixelFormat_ARGB32, 9, 7);
+        RenderJob job(input, output);
+        if (c.result == A_Err_MISSING_SUITE) {
+            host().suites().withhold(kPFWorldSuite);
+        } else {
+            host().throwFrom("checkout_output", aehost::ThrowKind::Integer, c.result);
+        }
+        PF_OutData out{};
+        EXPECT_EQ(aehost::runSmartRenderOnly(host(), job, &out), c.result);
+        EXPECT_EQ(job.outstandingLayers(), 0);
+        if (c.result == A_Err_MISSING_SUITE) {
+            EXPECT_STREQ(out.return_msg, "Not able to acquire AEFX Suite.");
+            EXPECT_NE(out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE, 0);
+        }
+    }
+    host().suites().serve(kPFWorldSuite);
 }
 
 TEST_F(Frames, premieres_pixel_format_result_is_not_checked) {

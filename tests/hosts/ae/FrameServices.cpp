@@ -152,6 +152,7 @@ extern "C" PF_Err frameCheckinParam(PF_ProgPtr ref, PF_ParamDef* param) {
 extern "C" PF_Err frameCheckoutLayer(PF_ProgPtr ref, PF_ParamIndex index, A_long checkoutId,
                                      const PF_RenderRequest* req, A_long, A_long, A_u_long,
                                      PF_CheckoutResult* result) {
+    Host::current().throwIfAsked("checkout_layer");
     RenderJob* job = jobOf(ref);
     if (job == nullptr || req == nullptr || result == nullptr || index != 0 || checkoutId != 0) {
         return PF_Err_BAD_CALLBACK_PARAM;
@@ -180,6 +181,7 @@ extern "C" PF_Err frameGuidMixIn(PF_ProgPtr, A_u_long, const void*) {
 }
 
 extern "C" PF_Err frameCheckoutLayerPixels(PF_ProgPtr ref, A_long checkoutId, PF_EffectWorld** pixels) {
+    Host::current().throwIfAsked("checkout_layer_pixels");
     RenderJob* job = jobOf(ref);
     if (job == nullptr || pixels == nullptr || checkoutId != 0) {
         return PF_Err_BAD_CALLBACK_PARAM;
@@ -195,6 +197,7 @@ extern "C" PF_Err frameCheckoutLayerPixels(PF_ProgPtr ref, A_long checkoutId, PF
 }
 
 extern "C" PF_Err frameCheckinLayerPixels(PF_ProgPtr ref, A_long checkoutId) {
+    Host::current().throwIfAsked("checkin_layer_pixels");
     RenderJob* job = jobOf(ref);
     if (job == nullptr || checkoutId != 0) {
         return PF_Err_BAD_CALLBACK_PARAM;
@@ -211,6 +214,7 @@ extern "C" PF_Err frameCheckinLayerPixels(PF_ProgPtr ref, A_long checkoutId) {
 }
 
 extern "C" PF_Err frameCheckoutOutput(PF_ProgPtr ref, PF_EffectWorld** output) {
+    Host::current().throwIfAsked("checkout_output");
     RenderJob* job = jobOf(ref);
     if (job == nullptr || output == nullptr) {
         return PF_Err_BAD_CALLBACK_PARAM;
