@@ -24,7 +24,21 @@ using aehost::RenderJob;
 using aetest::FrameFixture;
 using aetest::UserParams;
 
-class PreRender : public FrameFixture {};
+// Pre-render needs no pixels: every test asks about small layers of an effect that is set up.
+class PreRender : public FrameFixture {
+protected:
+    void SetUp() override { setUpEffect(); }
+
+    HostLayer input_{PF_PixelFormat_ARGB32, 8, 8};
+    HostLayer output_{PF_PixelFormat_ARGB32, 8, 8};
+};
+
+void expectRect(const PF_LRect& actual, const PF_LRect& expected) {
+    EXPECT_EQ(actual.left, expected.left);
+    EXPECT_EQ(actual.top, expected.top);
+    EXPECT_EQ(actual.right, expected.right);
+    EXPECT_EQ(actual.bottom, expected.bottom);
+}
 
 struct RectCase {
     const char* what;
@@ -34,18 +48,15 @@ struct RectCase {
 };
 
 TEST_F(PreRender, a_checkout_with_a_maximum_rectangle_gives_the_whole_layer_at_the_downsampling) {
-    setUpEffect();
     const RectCase cases[] = {
         {"1920 x 1080 at 1/2", 1920, 1080, {1, 2}, {1, 2}, {0, 0, 960, 540}},
         {"1920 x 1080 at 1/3", 1920, 1080, {1, 3}, {1, 3}, {0, 0, 640, 360}},
         {"1001 wide at 1/2", 1001, 1080, {1, 2}, {1, 2}, {0, 0, 501, 540}},
         {"full resolution", 64, 32, {1, 1}, {1, 1}, {0, 0, 64, 32}},
     };
-    HostLayer input(PF_PixelFormat_ARGB32, 8, 8);
-    HostLayer output(PF_PixelFormat_ARGB32, 8, 8);
     for (const RectCase& c : cases) {
         SCOPED_TRACE(c.what);
-        RenderJob job(input, output);
+        RenderJob job(input_, output_);
         job.width = c.width;
         job.height = c.height;
         job.downsampleX = c.x;
@@ -58,20 +69,13 @@ TEST_F(PreRender, a_checkout_with_a_maximum_rectangle_gives_the_whole_layer_at_t
         PF_RenderRequest request{};
         request.rect = {0, 0, c.width, c.height};
         ASSERT_EQ(aehost::runPreRender(host(), job, out, request), PF_Err_NONE);
-        EXPECT_EQ(out.result_rect.left, c.expected.left);
-        EXPECT_EQ(out.result_rect.top, c.expected.top);
-        EXPECT_EQ(out.result_rect.right, c.expected.right);
-        EXPECT_EQ(out.result_rect.bottom, c.expected.bottom);
-        EXPECT_EQ(out.max_result_rect.right, c.expected.right);
-        EXPECT_EQ(out.max_result_rect.bottom, c.expected.bottom);
+        expectRect(out.result_rect, c.expected);
+        expectRect(out.max_result_rect, c.expected);
     }
 }
 
 TEST_F(PreRender, an_empty_maximum_rectangle_passes_the_checkouts_own_rectangles_on) {
-    setUpEffect();
-    HostLayer input(PF_PixelFormat_ARGB32, 8, 8);
-    HostLayer output(PF_PixelFormat_ARGB32, 8, 8);
-    RenderJob job(input, output);
+    RenderJob job(input_, output_);
     PF_CheckoutResult checkout{};
     checkout.result_rect = {3, 4, 10, 12};
     checkout.max_result_rect = {5, 6, 5, 6};  // right <= left and bottom <= top
@@ -79,19 +83,12 @@ TEST_F(PreRender, an_empty_maximum_rectangle_passes_the_checkouts_own_rectangles
     PF_PreRenderOutput out{};
     out.max_result_rect = {1, 1, 2, 2};  // a non-empty rectangle grows by an empty one not at all
     ASSERT_EQ(aehost::runPreRender(host(), job, out, PF_RenderRequest{}), PF_Err_NONE);
-    EXPECT_EQ(out.result_rect.left, 3);
-    EXPECT_EQ(out.result_rect.top, 4);
-    EXPECT_EQ(out.result_rect.right, 10);
-    EXPECT_EQ(out.result_rect.bottom, 12);
-    EXPECT_EQ(out.max_result_rect.left, 1);
-    EXPECT_EQ(out.max_result_rect.right, 2);
+    expectRect(out.result_rect, {3, 4, 10, 12});
+    expectRect(out.max_result_rect, {1, 1, 2, 2});
 }
 
 TEST_F(PreRender, asks_for_whole_frames_of_all_channels_with_the_rgb_of_zero_alpha_and_extra_pixels) {
-    setUpEffect();
-    HostLayer input(PF_PixelFormat_ARGB32, 8, 8);
-    HostLayer output(PF_PixelFormat_ARGB32, 8, 8);
-    RenderJob job(input, output);
+    RenderJob job(input_, output_);
     PF_RenderRequest request{};
     request.rect = {2, 3, 40, 50};
     request.field = PF_Field_UPPER;
@@ -112,11 +109,8 @@ TEST_F(PreRender, asks_for_whole_frames_of_all_channels_with_the_rgb_of_zero_alp
 }
 
 TEST_F(PreRender, a_failed_checkout_is_returned_after_the_rectangles_and_flag_are_set) {
-    setUpEffect();
     for (const PF_Err failure : {PF_Err_BAD_CALLBACK_PARAM, PF_Interrupt_CANCEL}) {
-        HostLayer input(PF_PixelFormat_ARGB32, 8, 8);
-        HostLayer output(PF_PixelFormat_ARGB32, 8, 8);
-        RenderJob job(input, output);
+        RenderJob job(input_, output_);
         job.fail["checkout_layer"] = failure;
         PF_PreRenderOutput out{};
         out.result_rect = {0, 0, 5, 5};

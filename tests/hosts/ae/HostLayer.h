@@ -5,7 +5,7 @@
 // last row in memory, as some hosts hand frames), placed at an origin. The pixels sit inside a
 // buffer with guard bytes before and after, so that any write outside the layer shows; padding
 // bytes are filled with a known value for the same reason. Any other format code gets 4 bytes per
-// pixel and is never interpreted.
+// pixel, read and written like ARGB32 (the host never converts it).
 #include <array>
 #include <cstddef>
 #include <cstdint>

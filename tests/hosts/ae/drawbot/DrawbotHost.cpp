@@ -563,34 +563,41 @@ std::vector<DrawbotCall> DrawbotHost::callsNamed(const std::string& function) co
     return out;
 }
 
+namespace {
+
+int countOf(const std::map<DrawbotKind, int>& counts, DrawbotKind kind) {
+    const auto found = counts.find(kind);
+    return found != counts.end() ? found->second : 0;
+}
+
+int sumOf(const std::map<DrawbotKind, int>& counts) {
+    int total = 0;
+    for (const auto& [kind, count] : counts) {
+        total += count;
+    }
+    return total;
+}
+
+}  // namespace
+
 int DrawbotHost::created(DrawbotKind kind) const {
     std::lock_guard<std::mutex> guard(mutex_);
-    const auto found = created_.find(kind);
-    return found != created_.end() ? found->second : 0;
+    return countOf(created_, kind);
 }
 
 int DrawbotHost::released(DrawbotKind kind) const {
     std::lock_guard<std::mutex> guard(mutex_);
-    const auto found = released_.find(kind);
-    return found != released_.end() ? found->second : 0;
+    return countOf(released_, kind);
 }
 
 int DrawbotHost::createdTotal() const {
     std::lock_guard<std::mutex> guard(mutex_);
-    int total = 0;
-    for (const auto& [kind, count] : created_) {
-        total += count;
-    }
-    return total;
+    return sumOf(created_);
 }
 
 int DrawbotHost::releasedTotal() const {
     std::lock_guard<std::mutex> guard(mutex_);
-    int total = 0;
-    for (const auto& [kind, count] : released_) {
-        total += count;
-    }
-    return total;
+    return sumOf(released_);
 }
 
 int DrawbotHost::liveObjects() const {
