@@ -128,6 +128,23 @@ TEST_F(FallbackFrame, an_unknown_pixel_format_is_left_untouched) {
               "warn");
 }
 
+TEST_F(FallbackFrame, rows_shorter_than_their_pixels_are_refused_and_never_written) {
+    HostLayer input(PF_PixelFormat_ARGB32, 30, 20);
+    HostLayer output(PF_PixelFormat_ARGB32, 30, 20);
+    paint(input);
+    output.fillRgba({0.25f, 0.5f, 0.75f, 1.0f});
+    const auto before = output.rgba(29, 19);
+    output.world().rowbytes = 30 * 4 - 8;  // a host that describes its rows wrongly
+    EXPECT_EQ(render(input, output), PF_Err_NONE);
+    output.world().rowbytes = 30 * 4;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            ASSERT_EQ(output.rgba(x, y), before) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(output.guardsIntact());
+}
+
 class StartedEngineFallback : public FallbackFrame {
 protected:
     void SetUp() override {
