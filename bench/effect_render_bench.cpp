@@ -5,9 +5,11 @@
 //   read-back, on textures, sampler and uniform buffer made beforehand ("floor_ms");
 //   "x_floor" is the ratio. The first frame, which builds the pipeline, is rendered before
 //   the timing starts.
-// - BM_RenderPhases: Render's steps one by one, each waited for, in milliseconds: input
-//   conversion, session objects, pipeline build (a cold build), upload, pass, read-back, output
-//   conversion, and the host-side arrays.
+// - BM_RenderPhases: Render's steps one by one, each waited for, in milliseconds: the host-side
+//   arrays, input conversion, session objects, pipeline build (a cold build: what the first
+//   frame pays, and what every frame paid before pipelines were kept), upload, pass, read-back
+//   and output conversion. On SwiftShader the pass's drawing partly lands in the read-back,
+//   which waits for it.
 // Run with VK_ICD_FILENAMES=/usr/lib/chromium/vk_swiftshader_icd.json on a machine without a
 // GPU. SwiftShader renders on the processor: a 4K frame takes seconds.
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -194,10 +197,10 @@ void BM_RenderPhases(benchmark::State& state) {
             phase += millis(now - t);
             t = now;
         };
-        std::vector<dv::PixHalf> upload(frame.pixels(), dv::PixHalf{0, 0, 0, 0});
-        std::vector<dv::PixHalf> readback(frame.pixels(), dv::PixHalf{0, 0, 0, 0});
+        const auto upload = std::make_unique_for_overwrite<dv::PixHalf[]>(frame.pixels());
+        const auto readback = std::make_unique_for_overwrite<dv::PixHalf[]>(frame.pixels());
         lap(total.arrays);
-        fringelux::convertToGPU(frame.input.data(), frame.rowBytes, upload.data(), frame.width, frame.height,
+        fringelux::convertToGPU(frame.input.data(), frame.rowBytes, upload.get(), frame.width, frame.height,
                                 kFormat);
         lap(total.convertIn);
         qv::gpu::RenderSession session(engine, frame.width, frame.height);
@@ -217,16 +220,16 @@ void BM_RenderPhases(benchmark::State& state) {
         builder.prepare(output.format);
         fence.wait();
         lap(total.pipeline);
-        input.uploadInternal(reinterpret_cast<const qv::dv::PixHalf*>(upload.data()), input.width,
+        input.uploadInternal(reinterpret_cast<const qv::dv::PixHalf*>(upload.get()), input.width,
                              input.height, 1, sizeof(qv::dv::PixHalf));
         fence.wait();
         lap(total.upload);
         builder.execute(output);
         fence.wait();
         lap(total.pass);
-        output.readback(reinterpret_cast<qv::dv::PixHalf*>(readback.data()));
+        output.readback(reinterpret_cast<qv::dv::PixHalf*>(readback.get()));
         lap(total.readback);
-        fringelux::convertFromGPU(readback.data(), frame.output.data(), frame.rowBytes, frame.width,
+        fringelux::convertFromGPU(readback.get(), frame.output.data(), frame.rowBytes, frame.width,
                                   frame.height, kFormat);
         lap(total.convertOut);
         benchmark::ClobberMemory();
