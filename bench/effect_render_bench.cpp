@@ -37,7 +37,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr PixelFormat kFormat = PixelFormat::DV_U8_RGBA;
 
-bool engineReady() {
+bool engineStarted() {
     static const bool ready = [] {
         try {
             qv::gpu::Engine::GetInstance().initialize();
@@ -48,6 +48,15 @@ bool engineReady() {
         }
     }();
     return ready;
+}
+
+// The started engine, or null (and the benchmark skipped) when it did not start.
+qv::gpu::Engine* readyEngine(benchmark::State& state) {
+    if (!engineStarted()) {
+        state.SkipWithError("GPU engine not available");
+        return nullptr;
+    }
+    return &qv::gpu::Engine::GetInstance();
 }
 
 double millis(Clock::duration d) {
@@ -133,11 +142,11 @@ struct ReadyPass {
 };
 
 void BM_RenderBesideFloor(benchmark::State& state) {
-    if (!engineReady()) {
-        state.SkipWithError("GPU engine not available");
+    qv::gpu::Engine* const started = readyEngine(state);
+    if (started == nullptr) {
         return;
     }
-    auto& engine = qv::gpu::Engine::GetInstance();
+    auto& engine = *started;
     HostFrame frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     ReadyPass floor(engine, frame);
     if (frame.render() != 0) {  // builds the pipeline: not what a frame costs afterwards
@@ -177,11 +186,11 @@ struct Fence {
 };
 
 void BM_RenderPhases(benchmark::State& state) {
-    if (!engineReady()) {
-        state.SkipWithError("GPU engine not available");
+    qv::gpu::Engine* const started = readyEngine(state);
+    if (started == nullptr) {
         return;
     }
-    auto& engine = qv::gpu::Engine::GetInstance();
+    auto& engine = *started;
     HostFrame frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     Fence fence(engine);
     struct Phases {

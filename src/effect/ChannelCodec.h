@@ -75,25 +75,22 @@ struct FloatCodec {
     static float fromHalf(std::uint16_t h) { return half::halfToFloat(h); }
 };
 
-template <class Pixel>
-struct ChannelCodec;
+// The codec of each channel rule; a host structure takes the codec of its rule.
+template <class Rule>
+struct CodecOf;
+template <>
+struct CodecOf<U8Rule> : TableCodec<U8Rule, std::uint8_t> {};
+template <>
+struct CodecOf<AeU16Rule> : TableCodec<AeU16Rule, std::uint16_t> {};
+template <>
+struct CodecOf<DvU16Rule> : TableCodec<DvU16Rule, std::uint16_t> {};
+template <>
+struct CodecOf<HalfRule> : HalfCodec {};
+template <>
+struct CodecOf<F32Rule> : FloatCodec {};
 
-template <>
-struct ChannelCodec<ae::Pix8> : TableCodec<U8Rule, std::uint8_t> {};
-template <>
-struct ChannelCodec<dv::Pix8> : TableCodec<U8Rule, std::uint8_t> {};
-template <>
-struct ChannelCodec<ae::Pix16> : TableCodec<AeU16Rule, std::uint16_t> {};
-template <>
-struct ChannelCodec<dv::Pix16> : TableCodec<DvU16Rule, std::uint16_t> {};
-template <>
-struct ChannelCodec<ae::PixHalf> : HalfCodec {};
-template <>
-struct ChannelCodec<dv::PixHalf> : HalfCodec {};
-template <>
-struct ChannelCodec<ae::Pix32> : FloatCodec {};
-template <>
-struct ChannelCodec<dv::Pix32> : FloatCodec {};
+template <class Pixel>
+using ChannelCodec = CodecOf<typename ChannelRule<Pixel>::Rule>;
 
 // One host pixel into the GPU element, channels reordered to RGBA.
 template <class Src>

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "LogTestSupport.h"
 #include "Logger.h"
@@ -20,15 +21,21 @@ namespace {
 
 using logger::lvl;
 
+// The messages of the lines in the log file ("<unparsed>" for a line of another shape).
+std::vector<std::string> messages(const std::filesystem::path& file) {
+    std::vector<std::string> result;
+    for (const auto& line : logtest::readLines(file)) {
+        logtest::ParsedLine parsed;
+        result.push_back(logtest::parseLine(line, parsed) ? parsed.message : "<unparsed>");
+    }
+    return result;
+}
+
 // The message of the only line in the log file.
 std::string onlyMessage(const std::filesystem::path& file) {
-    const auto lines = logtest::readLines(file);
-    EXPECT_EQ(lines.size(), 1u);
-    logtest::ParsedLine parsed;
-    if (lines.size() != 1 || !logtest::parseLine(lines[0], parsed)) {
-        return "<no single line>";
-    }
-    return parsed.message;
+    const auto all = messages(file);
+    EXPECT_EQ(all.size(), 1u);
+    return all.size() == 1 ? all[0] : "<no single line>";
 }
 
 // A value whose text comes from its own stream operator.
@@ -83,12 +90,10 @@ TEST(MessageText, NumbersReadAsTheDefaultStreamPrintsThem) {
     for (const double v : doubles) {
         logger::log(lvl::info) << v;
     }
-    const auto lines = logtest::readLines(file);
+    const auto lines = messages(file);
     ASSERT_EQ(lines.size(), std::size(doubles));
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        logtest::ParsedLine parsed;
-        ASSERT_TRUE(logtest::parseLine(lines[i], parsed)) << lines[i];
-        EXPECT_EQ(parsed.message, streamed(doubles[i])) << "double " << std::hexfloat << doubles[i];
+        EXPECT_EQ(lines[i], streamed(doubles[i])) << "double " << std::hexfloat << doubles[i];
     }
 }
 
@@ -129,17 +134,13 @@ TEST(MessageText, ManipulatorsLastForTheStatementOnly) {
                            << std::setprecision(2) << 1.0 << ' ' << std::boolalpha << true;
     logger::log(lvl::info) << 255 << ' ' << 1.0 << ' ' << true;
 
-    const auto lines = logtest::readLines(file);
+    const auto lines = messages(file);
     ASSERT_EQ(lines.size(), 2u);
-    logtest::ParsedLine first;
-    logtest::ParsedLine second;
-    ASSERT_TRUE(logtest::parseLine(lines[0], first));
-    ASSERT_TRUE(logtest::parseLine(lines[1], second));
     std::ostringstream expected;
     expected << "a " << std::hex << 255 << ' ' << std::setw(5) << 7 << ' ' << std::fixed
              << std::setprecision(2) << 1.0 << ' ' << std::boolalpha << true;
-    EXPECT_EQ(first.message, expected.str());
-    EXPECT_EQ(second.message, "255 1 1") << "the next statement starts with the default formatting";
+    EXPECT_EQ(lines[0], expected.str());
+    EXPECT_EQ(lines[1], "255 1 1") << "the next statement starts with the default formatting";
 }
 
 TEST(MessageText, FilteredStatementFormatsNothingAndWritesNothing) {
@@ -159,14 +160,7 @@ TEST(MessageText, FilteredStatementFormatsNothingAndWritesNothing) {
 TEST(MessageText, StatementLoggingWhileFormattedKeepsBothLines) {
     const auto file = logtest::useLogFile();
     logger::log(lvl::info) << "before " << LogsWhileFormatted{} << " after";
-    const auto lines = logtest::readLines(file);
-    ASSERT_EQ(lines.size(), 2u);
-    logtest::ParsedLine inner;
-    logtest::ParsedLine outer;
-    ASSERT_TRUE(logtest::parseLine(lines[0], inner));
-    ASSERT_TRUE(logtest::parseLine(lines[1], outer));
-    EXPECT_EQ(inner.message, "inner 7");
-    EXPECT_EQ(outer.message, "before outer-part after");
+    EXPECT_EQ(messages(file), (std::vector<std::string>{"inner 7", "before outer-part after"}));
 }
 
 }  // namespace
