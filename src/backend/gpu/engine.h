@@ -10,11 +10,15 @@
 // `initialized` and `adapterName` change only inside `initialize` and `cleanupInternal`;
 // renderers read them without a lock and share the device and queue freely (the device is
 // created for use from several threads at once). `renderWarning` is only touched under
-// `warningMutex`; lock order is `initMutex` before `warningMutex`.
+// `warningMutex`; lock order is `initMutex` before `warningMutex`. `pipelineCache` keeps
+// the compiled pipelines of the render pass across frames; clean-up releases it first.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "pipeline_cache.h"
 #include "webgpu/webgpu_abi.h"
 #include "webgpu/wgpu.h"
 
@@ -55,6 +59,11 @@ public:
     std::mutex warningMutex;
     std::string renderWarning;
     std::mutex initMutex;
+    // Compiled pipelines shared by every frame; released with the device.
+    PipelineCache pipelineCache;
+    // Uncaptured errors the device reported so far (the pipeline cache trusts only entries
+    // built while none were reported).
+    std::atomic<uint64_t> uncapturedErrorCount{0};
 
 private:
     Engine() = default;
