@@ -50,7 +50,7 @@ public:
     WGPUAdapter adapter = nullptr;
     WGPUDevice device = nullptr;
     WGPUQueue queue = nullptr;
-    bool initialized = false;
+    std::atomic<bool> initialized{false};  // set last in initialize: a reader that sees it sees the rest
     std::string adapterName;      // "<name> [<backend>]"
     std::string backendOverride;  // backend chosen from the environment (Windows start-up only)
     wgpu::SupportedLimits adapterLimits;
