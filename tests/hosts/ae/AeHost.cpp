@@ -162,6 +162,15 @@ PF_Err Host::command(PF_Cmd cmd, void* extra, PF_ParamDef** params, PF_LayerDef*
     return result;
 }
 
+PF_Err Host::commandWith(PF_Cmd cmd, PF_InData& in, PF_OutData& out, void* extra, PF_ParamDef** params,
+                         PF_LayerDef* output) {
+    if (effectMain_ == nullptr) {
+        throw std::logic_error("command before load");
+    }
+    g_current.store(this);
+    return effectMain_(cmd, &in, &out, params, output, extra);
+}
+
 void Host::throwFrom(const std::string& callback, ThrowKind kind, int code) {
     std::lock_guard<std::mutex> guard(throwMutex_);
     throwCallback_ = callback;

@@ -73,6 +73,11 @@ public:
     PF_Err command(PF_Cmd cmd, void* extra = nullptr, PF_ParamDef** params = nullptr,
                    PF_LayerDef* output = nullptr);
 
+    // A command with in/out data of the caller's own: frame commands on several threads at once
+    // (each render brings its own effect reference; see FrameServices.h).
+    PF_Err commandWith(PF_Cmd cmd, PF_InData& in, PF_OutData& out, void* extra = nullptr,
+                       PF_ParamDef** params = nullptr, PF_LayerDef* output = nullptr);
+
     App app() const { return app_; }
     PF_InData& inData() { return inData_; }
     PF_OutData& outData() { return outData_; }

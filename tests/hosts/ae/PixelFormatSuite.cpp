@@ -2,6 +2,7 @@
 // host plays Premiere Pro) and After Effects' own (version 2). Set-up calls are recorded.
 #include "AE_EffectSuites.h"
 #include "AeHost.h"
+#include "FrameServices.h"
 #include "SuiteFamily.h"
 
 namespace aehost {
@@ -31,8 +32,9 @@ extern "C" PF_Err unsupportedNewWorld(PF_ProgPtr, A_u_long, A_u_long, PF_NewWorl
 extern "C" PF_Err unsupportedDisposeWorld(PF_ProgPtr, PF_EffectWorld*) {
     return PF_Err_UNRECOGNIZED_PARAM_TYPE;
 }
-extern "C" PF_Err unsupportedGetPixelFormat(PF_EffectWorld*, PrPixelFormat*) {
-    return PF_Err_UNRECOGNIZED_PARAM_TYPE;
+// The format of a layer the host handed out for a frame (FrameServices.h).
+extern "C" PF_Err premiereGetPixelFormat(PF_EffectWorld* world, PrPixelFormat* format) {
+    return answerPixelFormat("GetPixelFormat", world, format);
 }
 extern "C" PF_Err unsupportedColour(PrPixelFormat, void*) {
     return PF_Err_UNRECOGNIZED_PARAM_TYPE;
@@ -42,8 +44,8 @@ extern "C" PF_Err unsupportedConvert(PrPixelFormat, float, float, float, float, 
 }
 
 const PF_PixelFormatSuite1 kPremiereSuite = {
-    addSupportedPixelFormat,   clearSupportedPixelFormats, unsupportedNewWorld, unsupportedDisposeWorld,
-    unsupportedGetPixelFormat, unsupportedColour,          unsupportedColour,   unsupportedConvert};
+    addSupportedPixelFormat, clearSupportedPixelFormats, unsupportedNewWorld, unsupportedDisposeWorld,
+    premiereGetPixelFormat,  unsupportedColour,          unsupportedColour,   unsupportedConvert};
 
 extern "C" PF_Err aeAddSupportedPixelFormat(PF_ProgPtr ref, PF_PixelFormat format) {
     return addSupportedPixelFormat(ref, format);
