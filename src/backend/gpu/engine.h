@@ -51,8 +51,8 @@ public:
     WGPUDevice device = nullptr;
     WGPUQueue queue = nullptr;
     std::atomic<bool> initialized{false};  // set last in initialize: a reader that sees it sees the rest
-    std::string adapterName;      // "<name> [<backend>]"
-    std::string backendOverride;  // backend chosen from the environment (Windows start-up only)
+    std::string adapterName;               // "<name> [<backend>]"
+    std::string backendOverride;           // backend chosen from the environment (Windows start-up only)
     wgpu::SupportedLimits adapterLimits;
     wgpu::SupportedLimits deviceLimits;
     std::unique_ptr<wgpu::UncapturedErrorCallbackHolder> errorCallbackHolder;
