@@ -111,7 +111,6 @@ extern std::uintptr_t g_moduleSize;
 extern char g_crashFilePath[kPathCapacity];
 extern char g_crashBuffer[kCrashBufferSize];
 
-void signalHandlerWithInfo(int signal, siginfo_t* info, void* context);
 [[noreturn]] void terminateHandler();
 
 // Leading white space, an optional sign, then decimal digits up to the first other
@@ -134,10 +133,15 @@ void forEachLine(std::string_view text, OnLine&& onLine) {
     }
 }
 
+#if !defined(_WIN32)
+// The POSIX signal forms (Windows reports through its unhandled-exception filter instead).
+void signalHandlerWithInfo(int signal, siginfo_t* info, void* context);
+
 // Builds the signal report into `out` (capacity `size`, always NUL-terminated) and returns
 // its length. Async-signal-safe; `frames` may be null when `frameCount` is 0.
 std::size_t formatSignalReport(char* out, std::size_t size, int signal, const siginfo_t* info,
                                long long seconds, void* const* frames, int frameCount);
+#endif
 
 }  // namespace Internal
 }  // namespace PostHog::CrashHandler

@@ -2,14 +2,23 @@
 # files) is its own small library without network or JSON dependencies, so the crash test
 # helper and the fuzz targets can link it alone; the client's crash-report members join the
 # telemetry library.
+# POSIX signal capture on Linux; the Windows capture lives in its platform folder.
+if(WIN32)
+  set(crash_capture_source ${CMAKE_CURRENT_LIST_DIR}/platform/windows/CrashCapture.cpp)
+else()
+  set(crash_capture_source ${CMAKE_CURRENT_LIST_DIR}/CrashHandler.cpp)
+endif()
 add_library(fringelux_crash STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/CrashHandler.cpp
+  ${crash_capture_source}
   ${CMAKE_CURRENT_LIST_DIR}/CrashReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CrashSideFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/platform/${FRINGELUX_PLATFORM_DIR}/CrashPlatform.cpp)
 add_library(fringelux::crash ALIAS fringelux_crash)
 target_include_directories(fringelux_crash PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(fringelux_crash PRIVATE ${CMAKE_DL_LIBS})
+if(WIN32)
+  target_link_libraries(fringelux_crash PRIVATE psapi shell32)
+endif()
 fringelux_warnings(fringelux_crash)
 
 if(TARGET fringelux_telemetry)

@@ -8,8 +8,8 @@
 #include "ClientFixture.h"
 #include "ClientImpl.h"
 #include "OutputCapture.h"
-#include "SenderControl.h"
 #include "PostHogBuildSettings.h"
+#include "SenderControl.h"
 
 namespace {
 

@@ -83,7 +83,9 @@ void findModuleBounds(const void* address, std::uintptr_t& loadAddress, std::uin
     }
 }
 
-long currentThreadNumber() { return static_cast<long>(::gettid()); }
+long currentThreadNumber() {
+    return static_cast<long>(::gettid());
+}
 
 int openForCrashReport(const char* path) {
     // O_NONBLOCK: a FIFO planted in place of the file must not hold a crashing process
