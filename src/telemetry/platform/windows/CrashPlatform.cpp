@@ -105,6 +105,18 @@ bool writeFileNoFollow(const std::string& path, const std::string& bytes) {
     return true;
 }
 
+bool writeTextFileNoFollow(const std::string& path, const std::string& text) {
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') {
+            bytes += '\r';
+        }
+        bytes += c;
+    }
+    return writeFileNoFollow(path, bytes);
+}
+
 bool readFileNoFollow(const std::string& path, std::string& bytes) {
     bytes.clear();
     HANDLE file = openNoFollow(path.c_str(), GENERIC_READ, OPEN_EXISTING);
@@ -120,6 +132,15 @@ bool readFileNoFollow(const std::string& path, std::string& bytes) {
         bytes.append(chunk, n);
     }
     ::CloseHandle(file);
+    // Text-mode reading: CR LF line ends become LF.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            continue;
+        }
+        bytes[kept++] = bytes[i];
+    }
+    bytes.resize(kept);
     return true;
 }
 
