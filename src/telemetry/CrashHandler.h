@@ -4,9 +4,10 @@
 // `install` puts process-wide handlers in place once per process (the first folder wins):
 // a POSIX signal handler for SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL (on Windows the
 // top-level exception filter) and a terminate handler. When the process dies they write the
-// crash report file "pending_crash.txt" into the crash-reports folder and then leave the
-// death to the handler the host had in place, or to the system. The handlers are never
-// uninstalled.
+// crash report file "pending_crash.txt" into the crash-reports folder and then hand over to
+// what the host had installed before them (its signal actions or exception filter, and its
+// terminate handler), so the process ends as it would have without them. The handlers are
+// never uninstalled.
 //
 // The next start reads that file back (`loadPendingReport`), decides whether it concerns
 // our own image (`hasAddressesFromOurModule`) and describes it (`generateCrashDescription`).

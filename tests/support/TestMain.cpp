@@ -1,7 +1,8 @@
 // Shared main of every test program: before any test (or any static logger use in a
 // test) touches the disk, HOME and XDG_DATA_HOME point at a fresh temporary folder, so
 // no test ever writes into the real home folder. The folder is removed at exit unless
-// FRINGELUX_KEEP_TEST_HOME is set.
+// FRINGELUX_KEEP_TEST_HOME is set. The Vulkan loader is pinned to the driver the test's
+// registration named, or to none (VulkanDriver.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "TempDir.h"
+#include "VulkanDriver.h"
 
 namespace testsupport {
 namespace {
@@ -27,6 +29,7 @@ std::filesystem::path testHome() {
 }  // namespace testsupport
 
 int main(int argc, char** argv) {
+    testsupport::pinVulkanDriverFromEnvironment();
     auto& holder = testsupport::homeHolder();
     holder = std::make_unique<testsupport::TempDir>("fringelux-home");
     if (std::getenv("FRINGELUX_KEEP_TEST_HOME") != nullptr) {
