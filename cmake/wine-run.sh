@@ -80,6 +80,14 @@ ensure_session() {
     "$wineserver_bin" -w
     touch "$WINEPREFIX/.fringelux-ready"
   fi
+  # No just-in-time debugger: an unhandled exception ends the program as on a machine without
+  # one. Wine starts winedbg when the setting is missing (and it hangs without a console), so
+  # the setting names a program that does not exist: the start fails and the program ends.
+  if [[ ! -f "$WINEPREFIX/.fringelux-no-debugger" ]]; then
+    "$wine_bin" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+      /t REG_SZ /d 'fringelux-no-debugger.exe' /f >"$state/reg.log" 2>&1 </dev/null
+    touch "$WINEPREFIX/.fringelux-no-debugger"
+  fi
   if ! server_alive; then
     setsid "$wineserver_bin" -p"$idle" </dev/null >"$state/wineserver.log" 2>&1
     date +%s >"$state/server.started"
