@@ -12,4 +12,7 @@ std::filesystem::path makeUniqueFolder(const std::string& prefix);
 // XDG_DATA_HOME on Linux; HOME, USERPROFILE and APPDATA on Windows.
 void pointUserFoldersAt(const std::filesystem::path& home);
 
+// The number of threads this process has now.
+std::size_t threadCount();
+
 }  // namespace testsupport::platform

@@ -24,4 +24,12 @@ void pointUserFoldersAt(const std::filesystem::path& home) {
     ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
 }
 
+std::size_t threadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace testsupport::platform

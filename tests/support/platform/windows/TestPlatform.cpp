@@ -1,6 +1,8 @@
 // Windows forms of the test support's platform pieces.
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
@@ -45,6 +47,24 @@ void pointUserFoldersAt(const std::filesystem::path& home) {
     setenv("APPDATA", roaming.string().c_str(), 1);
     // Wine passes the Unix session's XDG folder through; it means nothing here.
     unsetenv("XDG_DATA_HOME");
+}
+
+std::size_t threadCount() {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    const DWORD self = ::GetCurrentProcessId();
+    std::size_t count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot, &entry); more != 0; more = ::Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == self) {
+            ++count;
+        }
+    }
+    ::CloseHandle(snapshot);
+    return count;
 }
 
 }  // namespace testsupport::platform
