@@ -145,8 +145,11 @@ void write_line(lvl level, const std::string& text) {
     }
     if (++out.writes_since_check >= kLinesBetweenRotationChecks) {
         out.writes_since_check = 0;
-        if (check_and_rotate_if_needed()) {
+        // The stream is closed during the renames: Windows refuses to rename a file that
+        // is open for writing, which would keep the current file growing forever.
+        if (rotation_due()) {
             out.file.close();
+            rotate_logs();
             out.open();
         }
     }

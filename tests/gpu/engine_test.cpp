@@ -25,7 +25,7 @@ TEST(Engine, InitializesOnceAndSkipsTheSecondCall) {
     engine.initialize();
     EXPECT_EQ(engine.device, device);
     EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Initializing WebGPU compute engine..."), 1U);
-    EXPECT_EQ(gputest::countLogLines("[warn] [thread "), 1U);
+    EXPECT_EQ(gputest::countLogLines("[warn] [thread "), 1U + gputest::kStartExtras.warnLines);
     EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Already initialized, skipping"), 1U);
     EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Initialization complete"), 1U);
     EXPECT_EQ(gputest::countLevel("critical"), 0U);
@@ -59,7 +59,8 @@ TEST(Engine, LogsAdapterRequestedAndDeviceLimits) {
     const std::string numbers =
         "maxTextureDimension2D=" + std::to_string(engine.adapterLimits.maxTextureDimension2D) +
         " maxBufferSize=" + std::to_string(engine.adapterLimits.maxBufferSize);
-    EXPECT_EQ(gputest::countLogLines("[info] [thread "), 5U) << gputest::logText();
+    EXPECT_EQ(gputest::countLogLines("[info] [thread "), 5U + gputest::kStartExtras.infoLines)
+        << gputest::logText();
     EXPECT_EQ(gputest::countLogLines("[Engine] Adapter limits: " + numbers), 1U) << gputest::logText();
     EXPECT_EQ(gputest::countLogLines("[Engine] Requesting device with raised requiredLimits: " + numbers),
               1U);

@@ -14,6 +14,21 @@ class Engine;
 
 namespace gputest {
 
+// What the platform's adapter choice adds to a successful default start on this machine.
+// Linux asks for any backend once. The Windows start asks for Direct3D 12 first, which is not
+// available here (Wine): it logs its choice (one info line), warns once about the fallback,
+// and the wrapper prints the failed request on standard output (text mode, so CR LF).
+struct StartExtras {
+    std::size_t infoLines;
+    std::size_t warnLines;
+    const char* output;
+};
+#if defined(_WIN32)
+inline constexpr StartExtras kStartExtras{1, 1, "Could not get WebGPU adapter: No supported adapters\r\n"};
+#else
+inline constexpr StartExtras kStartExtras{0, 0, ""};
+#endif
+
 // The process's engine, initialised (a start failure fails the calling test).
 qv::gpu::Engine& startedEngine();
 // Expects the engine not initialised, every handle and the error holder null and both limit

@@ -1,7 +1,9 @@
 #pragma once
 // Shared pieces of the client tests: a loopback server, a configuration pointing at it,
 // the platform text the client reports on this machine and readers of what was sent.
+#if !defined(_WIN32)
 #include <sys/utsname.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -14,11 +16,20 @@
 
 namespace telemetrytest {
 
+#if defined(_WIN32)
+inline std::string expectedOsText() {
+    return "Windows x86_64";
+}
+// The variable that names the folder of the user's marker files.
+inline constexpr const char* kProfileVariable = "USERPROFILE";
+#else
 inline std::string expectedOsText() {
     struct utsname names {};
     ::uname(&names);
     return std::string("Linux x86_64 ") + names.release;
 }
+inline constexpr const char* kProfileVariable = "HOME";
+#endif
 
 inline PostHog::Config configFor(const testsupport::LoopbackHttpServer& server) {
     PostHog::Config config;

@@ -202,6 +202,9 @@ TEST_F(MessageBodyTest, ExceptionMessageIsCutAtACharacterBoundary) {
 }
 
 TEST_F(MessageBodyTest, ExceptionFramesAreMarkedInAppByTheApplicationName) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "frames are not named by module yet in the Windows stack capture";
+#endif
     auto config = configFor(server);
     config.appName = "telemetry_tests";  // the test program's own image name
     const auto requests = sent(

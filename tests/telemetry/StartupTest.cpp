@@ -11,21 +11,16 @@
 #include "OutputCapture.h"
 #include "PostHogBuildSettings.h"
 #include "TempDir.h"
+#include "TestPlatform.h"
 
 namespace {
 
 using telemetrytest::configFor;
 using telemetrytest::countOf;
+using telemetrytest::kProfileVariable;
 using testsupport::LoopbackHttpServer;
 
-// Threads of this process, from /proc.
-std::size_t threadCount() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
-    }
-    return count;
-}
+using testsupport::platform::threadCount;
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -170,19 +165,19 @@ TEST_F(StartupTest, DisabledConfigurationPrintsNoOptOutLine) {
 
 TEST_F(StartupTest, WithoutHomeTheMarkerHasNoEffect) {
     writeOptOutMarker();
-    const std::string home = std::getenv("HOME");
+    const std::string home = std::getenv(kProfileVariable);
     for (const bool unset : {true, false}) {
         if (unset) {
-            ::unsetenv("HOME");
+            ::unsetenv(kProfileVariable);
         } else {
-            ::setenv("HOME", "", 1);
+            ::setenv(kProfileVariable, "", 1);
         }
         PostHog::Client client(configFor(server));
         client.initialize();
         EXPECT_TRUE(client.isEnabled());
         client.shutdown();
     }
-    ::setenv("HOME", home.c_str(), 1);
+    ::setenv(kProfileVariable, home.c_str(), 1);
     EXPECT_EQ(output.out().find("disabled"), std::string::npos);
 }
 
