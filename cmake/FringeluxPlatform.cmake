@@ -9,6 +9,12 @@ if(WIN32)
   # Windows 10 API level; a lean <windows.h> without min/max macros or GDI (whose ERROR macro
   # clashes with ordinary names); the POSIX thread-safe time functions (localtime_r,
   # gmtime_r) that MinGW offers as thin forms of the _s ones.
+  # Debug information as DWARF 4, the newest form Wine's debug-help library reads, so crash
+  # reports and stack captures name functions, files and lines under Wine.
+  foreach(config DEBUG RELWITHDEBINFO)
+    string(APPEND CMAKE_C_FLAGS_${config} " -gdwarf-4 -g1")
+    string(APPEND CMAKE_CXX_FLAGS_${config} " -gdwarf-4 -g1")
+  endforeach()
   add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX NOGDI
                           _POSIX_THREAD_SAFE_FUNCTIONS)
   # Windows programs (tests, test discovery) run under Wine through our own runner, with its

@@ -1,7 +1,9 @@
 #pragma once
 // Shared pieces of the client tests: a loopback server, a configuration pointing at it,
 // the platform text the client reports on this machine and readers of what was sent.
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/utsname.h>
 #endif
 
@@ -18,7 +20,13 @@ namespace telemetrytest {
 
 #if defined(_WIN32)
 inline std::string expectedOsText() {
-    return "Windows x86_64";
+    OSVERSIONINFOEXA info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (::GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info)) == FALSE) {
+        return "Windows x64 ";
+    }
+    return "Windows x64 " + std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion) +
+           "." + std::to_string(info.dwBuildNumber);
 }
 // The variable that names the folder of the user's marker files.
 inline constexpr const char* kProfileVariable = "USERPROFILE";

@@ -15,7 +15,9 @@ namespace detail {
 
 unsigned long long nodeFromAdapterQuery(const AdapterQuery& query) {
     // Unsigned long words keep the buffer aligned for the adapter records.
-    const auto words = [](unsigned long bytes) { return (bytes + sizeof(unsigned long long) - 1) / sizeof(unsigned long long); };
+    const auto words = [](unsigned long bytes) {
+        return (bytes + sizeof(unsigned long long) - 1) / sizeof(unsigned long long);
+    };
     unsigned long size = kAdapterBufferSize;
     std::vector<unsigned long long> buffer(words(size), 0);
     unsigned long result = query(buffer.data(), &size);
@@ -26,8 +28,8 @@ unsigned long long nodeFromAdapterQuery(const AdapterQuery& query) {
     if (result != ERROR_SUCCESS) {
         return 0;
     }
-    for (const auto* adapter = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter != nullptr;
-         adapter = adapter->Next) {
+    for (const auto* adapter = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data());
+         adapter != nullptr; adapter = adapter->Next) {
         if (adapter->PhysicalAddressLength != 6) {
             continue;
         }
@@ -46,7 +48,8 @@ unsigned long long nodeFromAdapterQuery(const AdapterQuery& query) {
 
 unsigned long long readPrimaryMacNode() {
     return detail::nodeFromAdapterQuery([](void* buffer, unsigned long* size) {
-        return ::GetAdaptersAddresses(AF_UNSPEC, 0, nullptr, static_cast<IP_ADAPTER_ADDRESSES*>(buffer), size);
+        return ::GetAdaptersAddresses(AF_UNSPEC, 0, nullptr, static_cast<IP_ADAPTER_ADDRESSES*>(buffer),
+                                      size);
     });
 }
 

@@ -27,7 +27,8 @@ constexpr DWORD kSymbolStructSize = 88;
 constexpr DWORD kSymbolNameRoom = 2000;
 constexpr DWORD kLineStructSize = 40;
 static_assert(sizeof(SYMBOL_INFO) == kSymbolStructSize, "SYMBOL_INFO as the debug-help library declares it");
-static_assert(sizeof(IMAGEHLP_LINE64) == kLineStructSize, "IMAGEHLP_LINE64 as the debug-help library declares it");
+static_assert(sizeof(IMAGEHLP_LINE64) == kLineStructSize,
+              "IMAGEHLP_LINE64 as the debug-help library declares it");
 
 std::string hexAddress(DWORD64 address) {
     char text[2 + 16 + 1];
@@ -45,6 +46,10 @@ struct SymbolRecord {
 class SymbolSession {
 public:
     SymbolSession() : process_(::GetCurrentProcess()) {
+        // Modules are opened with deferred loading, so their symbols are read on the first
+        // look-up, under the capture's own options (with line information). Opened eagerly
+        // under the handler's defaults they would come without lines.
+        ::SymSetOptions(kSymbolOptions | SYMOPT_DEFERRED_LOADS);
         ::SymInitialize(process_, nullptr, TRUE);
         ::SymSetOptions(kSymbolOptions);
     }
@@ -70,7 +75,8 @@ Frame resolveWithSession(HANDLE process, DWORD64 address, const std::string& inA
         IMAGEHLP_LINE64 line{};
         line.SizeOfStruct = kLineStructSize;
         DWORD lineDisplacement = 0;
-        if (::SymGetLineFromAddr64(process, address, &lineDisplacement, &line) != FALSE && line.FileName != nullptr) {
+        if (::SymGetLineFromAddr64(process, address, &lineDisplacement, &line) != FALSE &&
+            line.FileName != nullptr) {
             frame.filename = line.FileName;
             frame.lineno = static_cast<std::int32_t>(line.LineNumber);
         }
@@ -96,7 +102,8 @@ Frame resolveFrame(const void* address, const std::string& inAppHint) {
 
 }  // namespace detail
 
-[[gnu::noinline]] std::vector<Frame> captureStructured(int maxFrames, int skip, const std::string& inAppHint) {
+[[gnu::noinline]] std::vector<Frame> captureStructured(int maxFrames, int skip,
+                                                       const std::string& inAppHint) {
     if (static_cast<long long>(maxFrames) + skip < 0) {
         throw std::length_error("stack capture: maxFrames + skip is negative");
     }
