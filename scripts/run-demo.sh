@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# The main job: bootstrap, build, then render the sample frame through the effect on the
-# GPU (SwiftShader, the CPU Vulkan driver) into out/sample-fringed.png.
+# The main job: bootstrap, build, then render the sample frame through the After Effects plug-in
+# in the AE test host (smart pre-render and smart render, as After Effects runs a frame) on the
+# GPU (SwiftShader, the CPU Vulkan driver). Writes into out/: the rendered frame, the About panel,
+# one fallback frame (a frame wider than the device allows, shown at 1/4) and the panel after it,
+# and prints where they are. Extra arguments go to the host, e.g. --param 4=120 (Strength) or
+# --app premiere. The plain render tool renders the same frame straight through the effect core
+# into out/sample-fringed.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/bootstrap.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
 mkdir -p out
-# Only this process is pointed at the SwiftShader driver; the plug-in never sets it.
-VK_ICD_FILENAMES=/usr/lib/chromium/vk_swiftshader_icd.json \
-  ./build/default/tools/fringelux-render samples/sample.png out/sample-fringed.png "$@"
-echo "run-demo: wrote out/sample-fringed.png"
+# Only these processes are pointed at the SwiftShader driver; the plug-in never sets it.
+export VK_ICD_FILENAMES=/usr/lib/chromium/vk_swiftshader_icd.json
+./build/default/tests/hosts/ae/fringelux-ae-render --out out "$@" build/default/Fringelux.plugin samples/sample.png
+./build/default/tools/fringelux-render samples/sample.png out/sample-fringed.png
+echo "plain render:     $(pwd)/out/sample-fringed.png"
