@@ -29,15 +29,16 @@ struct StbFree {
 
 HMODULE currentModuleHandle() {
     HMODULE module = nullptr;
-    ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCSTR>(reinterpret_cast<std::uintptr_t>(&currentModuleHandle)), &module);
+    ::GetModuleHandleExA(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCSTR>(reinterpret_cast<std::uintptr_t>(&currentModuleHandle)), &module);
     return module;
 }
 
 PF_Err LoadAboutImage(PF_InData* in_data, DrawbotCachedImage* image) {
     const HMODULE module = currentModuleHandle();
-    const HRSRC resource = ::FindResourceA(module, MAKEINTRESOURCEA(kAboutResourceName),
-                                           MAKEINTRESOURCEA(kAboutResourceType));
+    const HRSRC resource =
+        ::FindResourceA(module, MAKEINTRESOURCEA(kAboutResourceName), MAKEINTRESOURCEA(kAboutResourceType));
     if (resource == nullptr) {
         logger::log(logger::lvl::err) << "Cannot find 'about' resource.";
         return PF_Err_BAD_CALLBACK_PARAM;
@@ -53,8 +54,9 @@ PF_Err LoadAboutImage(PF_InData* in_data, DrawbotCachedImage* image) {
     int width = 0;
     int height = 0;
     int fileChannels = 0;
-    const std::unique_ptr<stbi_uc, StbFree> decoded(stbi_load_from_memory(
-        static_cast<const stbi_uc*>(bytes), static_cast<int>(size), &width, &height, &fileChannels, kChannels));
+    const std::unique_ptr<stbi_uc, StbFree> decoded(stbi_load_from_memory(static_cast<const stbi_uc*>(bytes),
+                                                                          static_cast<int>(size), &width,
+                                                                          &height, &fileChannels, kChannels));
     if (decoded == nullptr) {
         logger::log(logger::lvl::err) << "Cannot load 'about' image.";
         return PF_Err_BAD_CALLBACK_PARAM;
