@@ -67,4 +67,19 @@ std::size_t threadCount() {
     return count;
 }
 
+double processCpuSeconds() {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user) == FALSE) {
+        return 0.0;
+    }
+    const auto seconds = [](const FILETIME& t) {
+        const auto ticks = (static_cast<unsigned long long>(t.dwHighDateTime) << 32U) | t.dwLowDateTime;
+        return static_cast<double>(ticks) / 1e7;  // 100-nanosecond units
+    };
+    return seconds(kernel) + seconds(user);
+}
+
 }  // namespace testsupport::platform
