@@ -116,7 +116,8 @@ void Host::loadModule(const std::filesystem::path& module) {
     if (module_ == nullptr) {
         throw std::runtime_error("cannot load " + module.string() + ": " + error);
     }
-    entry_ = reinterpret_cast<PluginDataEntryFunctionPtr>(platform::findSymbol(module_, "PluginDataEntryFunction"));
+    entry_ = reinterpret_cast<PluginDataEntryFunctionPtr>(
+        platform::findSymbol(module_, "PluginDataEntryFunction"));
     effectMain_ = reinterpret_cast<PF_FilterProc>(platform::findSymbol(module_, "EffectMain"));
     if (entry_ == nullptr || effectMain_ == nullptr) {
         throw std::runtime_error(module.string() + " lacks an entry point");
