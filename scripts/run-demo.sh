@@ -17,3 +17,9 @@ export VK_ICD_FILENAMES=/usr/lib/chromium/vk_swiftshader_icd.json
 ./build/default/tests/hosts/ae/fringelux-ae-render --out out "$@" build/default/Fringelux.plugin samples/sample.png
 ./build/default/tools/fringelux-render samples/sample.png out/sample-fringed.png
 echo "plain render:     $(pwd)/out/sample-fringed.png"
+
+# The same frame through the OpenFX bundle, loaded by the project's OpenFX test host as an OpenFX
+# host would load it (the bundle is build/default/ofx/Fringelux.ofx.bundle).
+./build/default/tests/hosts/ofx/fringelux-ofx-host build/default/ofx samples/sample.png \
+  out/sample-fringed-ofx.png --depth byte
+echo "OpenFX render:    $(pwd)/out/sample-fringed-ofx.png (through Fringelux.ofx.bundle)"
