@@ -59,8 +59,10 @@ OfxPointD renderScale(const PropertySet& args) {
 }
 
 OfxRectI renderWindow(const PropertySet& args) {
-    return {args.propGetInt(kOfxImageEffectPropRenderWindow, 0), args.propGetInt(kOfxImageEffectPropRenderWindow, 1),
-            args.propGetInt(kOfxImageEffectPropRenderWindow, 2), args.propGetInt(kOfxImageEffectPropRenderWindow, 3)};
+    return {args.propGetInt(kOfxImageEffectPropRenderWindow, 0),
+            args.propGetInt(kOfxImageEffectPropRenderWindow, 1),
+            args.propGetInt(kOfxImageEffectPropRenderWindow, 2),
+            args.propGetInt(kOfxImageEffectPropRenderWindow, 3)};
 }
 
 // The instance behind an effect handle (set by the create-instance action).
@@ -70,14 +72,16 @@ ImageEffect* instanceOf(const void* handle) {
         suites().imageEffect->getPropertySet(effectHandle(handle), &props) != kOfxStatOK) {
         throw Exception::Suite(kOfxStatErrBadHandle, "no effect instance");
     }
-    auto* effect = static_cast<ImageEffect*>(PropertySet(props).propGetPointer(kOfxPropInstanceData, 0, false));
+    auto* effect =
+        static_cast<ImageEffect*>(PropertySet(props).propGetPointer(kOfxPropInstanceData, 0, false));
     if (effect == nullptr) {
         throw Exception::Suite(kOfxStatErrBadHandle, "no effect instance");
     }
     return effect;
 }
 
-OfxStatus instanceAction(const char* action, const void* handle, const PropertySet& in, const PropertySet& out) {
+OfxStatus instanceAction(const char* action, const void* handle, const PropertySet& in,
+                         const PropertySet& out) {
     ImageEffect* effect = instanceOf(handle);
     if (is(action, kOfxActionDestroyInstance)) {
         effect->getPropertySet().propSetPointer(kOfxPropInstanceData, nullptr);
@@ -89,7 +93,8 @@ OfxStatus instanceAction(const char* action, const void* handle, const PropertyS
         args.renderWindow = renderWindow(in);
         args.fieldToRender = in.propGetString(kOfxImageEffectPropFieldToRender, 0, false);
         args.sequentialRenderStatus = in.propGetInt(kOfxImageEffectPropSequentialRenderStatus, 0, false) != 0;
-        args.interactiveRenderStatus = in.propGetInt(kOfxImageEffectPropInteractiveRenderStatus, 0, false) != 0;
+        args.interactiveRenderStatus =
+            in.propGetInt(kOfxImageEffectPropInteractiveRenderStatus, 0, false) != 0;
         effect->render(args);
     } else if (is(action, kOfxActionInstanceChanged)) {
         InstanceChangedArgs args;
@@ -243,7 +248,8 @@ OfxStatus dispatch(const char* action, const void* handle, OfxPropertySetHandle 
         throwSuiteStatusException(suites().imageEffect->getPropertySet(effectHandle(handle), &props),
                                   "getPropertySet");
         const PropertySet instanceProps(props);
-        const ContextEnum context = mapStrToContextEnum(instanceProps.propGetString(kOfxImageEffectPropContext));
+        const ContextEnum context =
+            mapStrToContextEnum(instanceProps.propGetString(kOfxImageEffectPropContext));
         std::unique_ptr<ImageEffect> effect(factory.createInstance(effectHandle(handle), context));
         if (!effect) {
             return kOfxStatFailed;
@@ -281,7 +287,7 @@ OfxStatus mainEntryStr(const char* action, const void* handle, OfxPropertySetHan
 
 extern "C" {
 
-__attribute__((visibility("default"))) int OfxGetNumberOfPlugins(void) {
+OfxExport int OfxGetNumberOfPlugins(void) {
     try {
         return static_cast<int>(OFX::Private::pluginList().plugins.size());
     } catch (...) {
@@ -289,7 +295,7 @@ __attribute__((visibility("default"))) int OfxGetNumberOfPlugins(void) {
     }
 }
 
-__attribute__((visibility("default"))) OfxPlugin* OfxGetPlugin(int nth) {
+OfxExport OfxPlugin* OfxGetPlugin(int nth) {
     try {
         auto& plugins = OFX::Private::pluginList().plugins;
         if (nth < 0 || static_cast<std::size_t>(nth) >= plugins.size()) {
