@@ -88,6 +88,17 @@ ensure_session() {
       /t REG_SZ /d 'fringelux-no-debugger.exe' /f >"$state/reg.log" 2>&1 </dev/null
     touch "$WINEPREFIX/.fringelux-no-debugger"
   fi
+  # Web addresses never reach a browser: the shell's "open" of an http or https address appends
+  # the address (in quotes) to C:\fringelux-opened-urls.txt instead, which tests read as the
+  # record of what the plug-in opened.
+  if [[ ! -f "$WINEPREFIX/.fringelux-url-recorder" ]]; then
+    for scheme in http https; do
+      "$wine_bin" reg add "HKCR\\$scheme\\shell\\open\\command" /ve /t REG_SZ \
+        /d 'C:\windows\system32\cmd.exe /d /c echo "%1">>C:\fringelux-opened-urls.txt' /f \
+        >>"$state/reg.log" 2>&1 </dev/null
+    done
+    touch "$WINEPREFIX/.fringelux-url-recorder"
+  fi
   if ! server_alive; then
     setsid "$wineserver_bin" -p"$idle" </dev/null >"$state/wineserver.log" 2>&1
     date +%s >"$state/server.started"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AeTestSupport.h"
+#include "VulkanDriver.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(SetupFailure, in_premiere_without_the_pixel_format_suite) {
 TEST_F(SetupFailure, without_a_gpu_driver_still_completes) {
     // A driver list naming nothing: the Vulkan loader finds no driver and Dawn offers only its
     // Null backend (the system's other drivers are never loaded either).
-    ::setenv("VK_ICD_FILENAMES", "/nonexistent/no_driver.json", 1);
+    testsupport::useOnlyVulkanDriver(testsupport::kNoVulkanDriver);
     start(aehost::App::AfterEffects);
     EXPECT_EQ(host().command(PF_Cmd_GLOBAL_SETUP), PF_Err_INVALID_CALLBACK);
     EXPECT_EQ(aetest::levelOf("Failed to initialize WebGPU engine: No GPU adapters found"), "err");
