@@ -6,16 +6,15 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AeHost.h"
 #include "ModuleAccess.h"
+#include "OpenerRecord.h"
 #include "PluginPage.h"
 #include "PropertyListReader.h"
 
@@ -113,35 +112,8 @@ TEST(WindowsAeModule, runs_the_main_path_in_the_test_host) {
     EXPECT_TRUE(host.setdownReport().empty());
 }
 
-// Where the test session's stand-in for the shell's "open" of a web address records it
-// (cmake/wine-run.sh).
-const fs::path kOpenedUrls = "C:\\fringelux-opened-urls.txt";
-
-// The addresses recorded so far, one per line without the quotes; waits up to 10 s for `count`.
-std::vector<std::string> openedUrls(std::size_t count) {
-    std::vector<std::string> urls;
-    for (int i = 0; i < 100; ++i) {
-        urls.clear();
-        std::ifstream in(kOpenedUrls);
-        for (std::string line; std::getline(in, line);) {
-            line.erase(std::remove_if(line.begin(), line.end(),
-                                      [](char c) { return c == '"' || c == '\r' || c == ' '; }),
-                       line.end());
-            if (!line.empty()) {
-                urls.push_back(line);
-            }
-        }
-        if (urls.size() >= count) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return urls;
-}
-
 TEST(WindowsAeModule, the_browse_button_opens_the_plugin_page_through_the_shell_once) {
-    std::error_code ec;
-    fs::remove(kOpenedUrls, ec);
+    const testsupport::OpenerRecord opener;
     aehost::Host host(aehost::App::AfterEffects);
     host.load(kModuleFolder);
     ASSERT_EQ(host.registerPlugin(), 0);
@@ -160,7 +132,7 @@ TEST(WindowsAeModule, the_browse_button_opens_the_plugin_page_through_the_shell_
     host.inData().num_params = 9;
     PF_UserChangedParamExtra extra{2};  // the browse button
     ASSERT_EQ(host.command(PF_Cmd_USER_CHANGED_PARAM, &extra, params.data()), PF_Err_NONE);
-    EXPECT_EQ(openedUrls(1), std::vector<std::string>{fringelux::kPluginPageAddress});
+    EXPECT_EQ(opener.waitFor(1), std::string(fringelux::kPluginPageAddress) + "\n");
     ASSERT_EQ(host.command(PF_Cmd_GLOBAL_SETDOWN), PF_Err_NONE);
 }
 
