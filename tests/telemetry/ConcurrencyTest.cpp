@@ -15,6 +15,9 @@ TEST(ConcurrencyTest, EightThreadsLoseAndDuplicateNothing) {
     telemetrytest::OutputCapture output;
     auto config = telemetrytest::configFor(server);
     config.flushIntervalMs = 20;
+    // Every queued item must go out: the shutdown deadline is not what this test is about, and a
+    // loaded machine (or Wine) may need more than the default to send a few hundred requests.
+    config.shutdownTimeoutMs = 60000;
     PostHog::Client client(config);
     client.initialize();
 
