@@ -31,8 +31,6 @@ std::size_t formatExceptionReport(char* out, std::size_t size, std::uint32_t cod
     out[0] = '\0';
     char code8[9];
     char pointer[17];
-    char dec[24];
-    char hex[20];
     formatUpperHexFixed<8>(code8, code);
     formatUpperHexFixed<16>(pointer, exceptionAddress);
 
@@ -40,23 +38,14 @@ std::size_t formatExceptionReport(char* out, std::size_t size, std::uint32_t cod
     appendBounded(out, size, len, code8);
     appendBounded(out, size, len, "\nFAULT_ADDR: 0x");
     appendBounded(out, size, len, pointer);
-    appendBounded(out, size, len, "\nTIME: ");
-    formatDecimal(dec, seconds);
-    appendBounded(out, size, len, dec);
-    appendBounded(out, size, len, "\nLOAD_ADDR: ");
-    formatHex(hex, g_loadAddress);
-    appendBounded(out, size, len, hex);
-    appendBounded(out, size, len, "\nMODULE_SIZE: ");
-    formatHex(hex, g_moduleSize);
-    appendBounded(out, size, len, hex);
-    appendBounded(out, size, len, "\nEXEC_PATH: ");
-    appendBounded(out, size, len, g_execPath);
+    appendTimeAndModuleLines(out, size, len, seconds);
     appendBounded(out, size, len, "\nSTACKTRACE:\n  Exception at: 0x");
     appendBounded(out, size, len, pointer);
     appendBounded(out, size, len, "\n");
 
     for (int i = 0; i < frameCount && size - len > kExceptionFrameReserve; ++i) {
         formatUpperHexFixed<16>(pointer, frames[i]);
+        char dec[24];
         FrameSymbol symbol;
         const bool known =
             symbolize != nullptr && symbolize(frames[i], symbol, context) && symbol.name != nullptr;

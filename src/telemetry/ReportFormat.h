@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "CrashHandler.h"
+
 namespace PostHog::CrashHandler::Internal {
 
 inline void appendBounded(char* out, std::size_t size, std::size_t& len, const char* text) {
@@ -64,6 +66,24 @@ inline void formatDecimal(char (&out)[24], long long value) {
         out[pos++] = digits[--n];
     }
     out[pos] = '\0';
+}
+
+// The lines every crash writer shares, each after a line feed: "TIME: " and `seconds`, then
+// "LOAD_ADDR: ", "MODULE_SIZE: " (short hexadecimal) and "EXEC_PATH: " from the crash statics.
+inline void appendTimeAndModuleLines(char* out, std::size_t size, std::size_t& len, long long seconds) {
+    char dec[24];
+    char hex[20];
+    appendBounded(out, size, len, "\nTIME: ");
+    formatDecimal(dec, seconds);
+    appendBounded(out, size, len, dec);
+    appendBounded(out, size, len, "\nLOAD_ADDR: ");
+    formatHex(hex, g_loadAddress);
+    appendBounded(out, size, len, hex);
+    appendBounded(out, size, len, "\nMODULE_SIZE: ");
+    formatHex(hex, g_moduleSize);
+    appendBounded(out, size, len, hex);
+    appendBounded(out, size, len, "\nEXEC_PATH: ");
+    appendBounded(out, size, len, g_execPath);
 }
 
 }  // namespace PostHog::CrashHandler::Internal

@@ -102,6 +102,8 @@ TEST_F(WindowsCrash, an_access_violation_in_the_plugin_leaves_the_exception_repo
     const std::uint64_t load = hexValue(lineValue(text, "LOAD_ADDR"));
     const std::uint64_t size = hexValue(lineValue(text, "MODULE_SIZE"));
     ASSERT_GT(size, 0U);
+    // The DLL lies above 4 GiB: the load address keeps all its digits.
+    EXPECT_GT(load, 0xFFFFFFFFULL) << lineValue(text, "LOAD_ADDR");
     const auto inside = [&](std::uint64_t address) { return address >= load && address - load < size; };
     EXPECT_TRUE(inside(hexValue(fault)));
     const auto frames = text.substr(text.find("  Exception at: ") + 35);

@@ -4,15 +4,14 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include <stb_image.h>
 
-#include "AE_SuiteUtils.h"
 #include "AboutImage.h"
 #include "CurrentModule.h"
+#include "HostHandleCopy.h"
 #include "Logger.h"
 
 namespace {
@@ -72,19 +71,10 @@ PF_Err LoadAboutImage(PF_InData* in_data, DrawbotCachedImage* image) {
         bgra[i + 3] = decoded.get()[i + 3];
     }
 
-    AEGP_SuiteHandler suites(in_data->pica_basicP);
-    const PF_HandleSuite1* handles = suites.HandleSuite1();
-    PF_Handle pixels = handles->host_new_handle(byteCount);
-    void* target = pixels != nullptr ? handles->host_lock_handle(pixels) : nullptr;
-    if (target == nullptr) {
-        if (pixels != nullptr) {
-            handles->host_dispose_handle(pixels);
-        }
-        logger::log(logger::lvl::err) << "About image memory allocation failed";
-        return PF_Err_OUT_OF_MEMORY;
+    PF_Handle pixels = nullptr;
+    if (const PF_Err err = copyIntoNewHandle(in_data, bgra.data(), byteCount, &pixels); err != PF_Err_NONE) {
+        return err;
     }
-    std::memcpy(target, bgra.data(), byteCount);
-    handles->host_unlock_handle(pixels);
 
     image->pixels = pixels;
     image->channels = kChannels;

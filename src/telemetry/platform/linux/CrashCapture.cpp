@@ -150,17 +150,7 @@ std::size_t formatSignalReport(char* out, std::size_t size, int signal, const si
         formatHex(hex, reinterpret_cast<std::uintptr_t>(info->si_addr));
         appendBounded(out, size, len, hex);
     }
-    appendBounded(out, size, len, "\nTIME: ");
-    formatDecimal(dec, seconds);
-    appendBounded(out, size, len, dec);
-    appendBounded(out, size, len, "\nLOAD_ADDR: ");
-    formatHex(hex, g_loadAddress);
-    appendBounded(out, size, len, hex);
-    appendBounded(out, size, len, "\nMODULE_SIZE: ");
-    formatHex(hex, g_moduleSize);
-    appendBounded(out, size, len, hex);
-    appendBounded(out, size, len, "\nEXEC_PATH: ");
-    appendBounded(out, size, len, g_execPath);
+    appendTimeAndModuleLines(out, size, len, seconds);
     appendBounded(out, size, len, "\nSTACKTRACE:\n");
 
     for (int i = 0; i < frameCount && size - len >= kFrameReserve; ++i) {
