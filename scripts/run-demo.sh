@@ -12,8 +12,13 @@ cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
 cmake --build --preset default
 mkdir -p out
-# Only these processes are pointed at the SwiftShader driver; the plug-in never sets it.
+# Only these processes are pointed at the SwiftShader driver, under both of the loader's names
+# for the setting (the newer one wins when a shell sets it), and without the layers other
+# drivers install implicitly (Mesa's device selection complains without a display); the
+# plug-in never sets any of these.
 export VK_ICD_FILENAMES=/usr/lib/chromium/vk_swiftshader_icd.json
+export VK_DRIVER_FILES=/usr/lib/chromium/vk_swiftshader_icd.json
+export VK_LOADER_LAYERS_DISABLE='~implicit~'
 ./build/default/tests/hosts/ae/fringelux-ae-render --out out "$@" build/default/Fringelux.plugin samples/sample.png
 ./build/default/tools/fringelux-render samples/sample.png out/sample-fringed.png
 echo "plain render:     $(pwd)/out/sample-fringed.png"

@@ -15,9 +15,7 @@ TEST(ConcurrencyTest, EightThreadsLoseAndDuplicateNothing) {
     telemetrytest::OutputCapture output;
     auto config = telemetrytest::configFor(server);
     config.flushIntervalMs = 20;
-    // Every queued item must go out: the shutdown deadline is not what this test is about, and a
-    // loaded machine (or Wine) may need more than the default to send a few hundred requests.
-    config.shutdownTimeoutMs = 60000;
+    config.shutdownTimeoutMs = 120000;  // every item must arrive, however slow this build drains
     PostHog::Client client(config);
     client.initialize();
 

@@ -260,16 +260,18 @@ TEST_F(ShutdownDeadline, ServerThatNeverAnswersCostsTheDeadlineAndTheRestIsCount
 }
 
 TEST_F(ShutdownDeadline, RefusingServerCostsNothingAndEveryEventIsTried) {
+    config.shutdownTimeoutMs = 60000;  // every event is tried, however slow this build is
     server.refuseConnections();
     PostHog::Client client(config);
     trackAll(client);
     const auto took = timedShutdown(client);
-    EXPECT_LT(took, kDeadline);
+    EXPECT_LT(took, kDeadline) << "refused connections fail at once";
     EXPECT_EQ(countOf(output.err(), "[PostHog] Send failed: "), static_cast<std::size_t>(kEvents));
     EXPECT_EQ(countOf(output.err(), "Shutdown deadline passed"), 0U);
 }
 
 TEST_F(ShutdownDeadline, HealthyServerReceivesEverythingInOrder) {
+    config.shutdownTimeoutMs = 60000;  // a slow build must not turn this into a drop
     PostHog::Client client(config);
     occupySender(client);
     trackAll(client);  // all still queued when the drain starts

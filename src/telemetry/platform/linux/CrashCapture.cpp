@@ -94,10 +94,11 @@ void passToPreviousAction(int signal, siginfo_t* info, void* context) {
     const struct sigaction* previous = previousAction(signal);
     const auto flags = previous != nullptr ? static_cast<unsigned>(previous->sa_flags) : 0U;
     const bool withInfo = (flags & SA_SIGINFO) != 0U;
-    const bool isHandler =
-        previous != nullptr &&
-        (withInfo ? previous->sa_sigaction != nullptr && previous->sa_sigaction != signalHandlerWithInfo
-                  : previous->sa_handler != SIG_DFL && previous->sa_handler != SIG_IGN);
+    // sa_handler and sa_sigaction share their storage: SIG_DFL and SIG_IGN read the same
+    // through either, whatever the flags say.
+    const bool isHandler = previous != nullptr && previous->sa_handler != SIG_DFL &&
+                           previous->sa_handler != SIG_IGN &&
+                           !(withInfo && previous->sa_sigaction == signalHandlerWithInfo);
     if (!isHandler) {
         takeDefaultAction(signal);
         return;
