@@ -1,8 +1,12 @@
-# fringelux_add_gtest(<target> LABEL <subsystem> SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...])
+# fringelux_add_gtest(<target> LABEL <subsystem> SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...]
+#                     [VULKAN_DRIVER <manifest>])
 #
 # Builds a GoogleTest program linked with the shared test main (which points the user's
 # folders at a fresh temporary folder before any test runs) and registers every test case as
 # its own CTest test, so process-wide state never leaks between cases.
+# VULKAN_DRIVER names the only Vulkan driver the tests may load; without it they get none,
+# whatever the machine has installed (the test main pins the loader, VulkanDriver.h; under
+# Wine the runner, cmake/wine-run.sh, names a missing manifest for an empty name).
 #
 # In the Windows build the programs run under Wine (cmake/wine-run.sh, the cross-compiling
 # emulator): every test also carries the label "windows" and needs the Wine session fixture,
@@ -23,8 +27,11 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
+# The CPU Vulkan driver that the tests on the real device run on.
+set(FRINGELUX_SWIFTSHADER_ICD /usr/lib/chromium/vk_swiftshader_icd.json)
+
 function(fringelux_add_gtest target)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;VULKAN_DRIVER" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "fringelux_add_gtest(${target}): LABEL is required")
   endif()
@@ -34,11 +41,6 @@ function(fringelux_add_gtest target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE fringelux_test_support GTest::gtest GTest::gmock ${ARG_LIBS})
   fringelux_warnings(${target})
-  if(WIN32)
-    # Tests may set environment variables with the POSIX calls (tests/support/platform/windows).
-    target_compile_options(${target} PRIVATE
-      -include "${PROJECT_SOURCE_DIR}/tests/support/platform/windows/PosixEnvironment.h")
-  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
@@ -46,6 +48,8 @@ function(fringelux_add_gtest target)
     PROPERTIES
       LABELS "${ARG_LABEL}"
       TIMEOUT ${ARG_TIMEOUT})
+  # An empty driver name means no driver (the test main turns it into a missing manifest).
+  list(PREPEND ARG_ENVIRONMENT "VK_ICD_FILENAMES=${ARG_VULKAN_DRIVER}")
   # List-valued properties do not survive discovery's argument passing, so they are applied by
   # a script that CTest runs after the discovered tests are defined: the ENVIRONMENT and, in
   # the Windows build, the second label and the Wine session fixture.

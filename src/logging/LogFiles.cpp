@@ -106,10 +106,14 @@ std::string get_recent_log_lines(int n) {
     if (size <= 0) {
         return {};
     }
+    // A window that does not reach the start of the file also takes the byte before it, which
+    // tells whether the window's first line is whole (that byte is a newline) or cut.
     const std::streamoff window = std::min(size, kWindowBytes);
-    in.seekg(size - window);
-    std::string text(static_cast<std::size_t>(window), '\0');
-    in.read(text.data(), window);
+    const bool fromStart = window == size;
+    const std::streamoff readBytes = fromStart ? window : window + 1;
+    in.seekg(size - readBytes);
+    std::string text(static_cast<std::size_t>(readBytes), '\0');
+    in.read(text.data(), readBytes);
     text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     if (text.size() < 2) {
         return text;
@@ -124,7 +128,14 @@ std::string get_recent_log_lines(int n) {
             ++found;
         }
     }
-    return found > 0 ? text.substr(start) : text;
+    if (found == 0) {
+        return fromStart ? text : text.substr(1);  // one line longer than the window: all of it
+    }
+    if (found == n || !fromStart) {
+        // The last n lines, or, with fewer in the window, all but the line the window cut.
+        return text.substr(start);
+    }
+    return text;  // fewer than n lines in the whole file: every one of them, the first included
 }
 
 }  // namespace logger

@@ -10,14 +10,20 @@
 //   and to read the length; never while a message is built or a transfer runs.
 // - A ready request (type 0) is followed by one notification after the unlock; a log record
 //   (type 1) notifies only when the queue holds at least `maxBatchSize` items.
+// - The sender waits without a deadline when `flushIntervalMs` is 0 or less; log records then
+//   notify it at once.
+// - `shutdown` gives the drain one deadline (`shutdownTimeoutMs`): a transfer still running
+//   then is abandoned, the rest of the queue dropped and counted in one line.
 // - Members are declared in the order that makes destruction (reverse order) stop the thread
 //   object first and the configuration last.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +64,12 @@ struct Client::Impl {
     std::deque<QueuedItem> queue;
     std::mutex queueMutex;
     std::condition_variable queueCondition;
+    // The drain's deadline in steady-clock ticks, set by `shutdown` before `stopRequested`.
+    std::atomic<std::chrono::steady_clock::rep> drainDeadline{kNoDeadline};
+    // The libcurl multi handle of the transfer in progress (null between transfers), so that
+    // `shutdown` can wake a transfer that waits for an answer. Guarded by `transferMutex`.
+    std::mutex transferMutex;
+    void* activeTransfer = nullptr;
     std::thread worker;
 
     // Start-up and capture messages.
@@ -70,10 +82,17 @@ struct Client::Impl {
     void detectPlatform();  // platform file
 
     // Queue and sender.
+    static constexpr std::chrono::steady_clock::rep kNoDeadline = std::chrono::steady_clock::rep{-1};
     void flush(int timeoutMs);
     void shutdown();
     void workerLoop();
-    void sendRequest(const QueuedItem& item);
+    // Posts one ready request. False when the drain's deadline cut it off (it counts as
+    // dropped, and nothing is printed for it); a failed transfer is reported and gives true.
+    bool sendRequest(const QueuedItem& item);
+    // Time left until the drain's deadline, when one is set (never negative).
+    std::optional<std::chrono::milliseconds> drainTimeLeft() const;
+    // Wakes the transfer in progress, if any (HttpPost.cpp).
+    void wakeTransfer();
 
     // Log export.
     void log(const LogRecord& record);

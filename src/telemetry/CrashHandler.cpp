@@ -8,7 +8,13 @@
 //   - call anything that is not async-signal-safe.
 // It uses only the statics below, fixed-size stack buffers, an atomic owner word and the
 // calls time, gettid, backtrace (warmed up in `install`, so it never loads libgcc there),
-// open, write, close, nanosleep, signal and raise.
+// open, write, close, nanosleep, sigaction, sigprocmask, signal and raise.
+//
+// The host's own handlers keep working: `install` keeps the actions and the terminate handler
+// that were in place before it, and once the report is written the signal goes on to the
+// previous action (called directly, with or without SA_SIGINFO as it was installed, which is
+// what a host that saves the user's work on a crash relies on) and the terminate handler to
+// the previous one. An ignored or default previous action gets the default action's ending.
 //
 // Several threads may crash at once. The first to enter owns the report and writes it;
 // any other thread that enters meanwhile writes nothing, sleeps a bounded time and then
@@ -26,6 +32,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <iterator>
 #include <sstream>
 
 #include "CrashPlatform.h"
@@ -50,6 +57,10 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 // How long a second crashing thread waits for the first report before giving up.
 constexpr int kWaitSteps = 300;
 constexpr long kWaitStepNanos = 10'000'000;  // 10 ms, so 3 s in all
+
+// What was in place before `install`, in the order of kCrashSignals; written only by `install`.
+struct sigaction g_previousActions[std::size(kCrashSignals)] = {};
+std::terminate_handler g_previousTerminate = nullptr;
 
 // Thread id of the thread writing the report; 0 while nobody does.
 std::atomic<long> g_reportOwner{0};
@@ -125,6 +136,47 @@ void takeDefaultAction(int signal) {
     ::raise(signal);
 }
 
+const struct sigaction* previousAction(int signal) {
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+        if (kCrashSignals[i] == signal) {
+            return &g_previousActions[i];
+        }
+    }
+    return nullptr;
+}
+
+// Hands the signal to the action that was in place before `install`. That action is put
+// back first (or the default, when it asked to be reset on entry), so that a fault repeating
+// after the previous handler returns, and any chain of handlers behind it, goes its own way.
+void passToPreviousAction(int signal, siginfo_t* info, void* context) {
+    const struct sigaction* previous = previousAction(signal);
+    const auto flags = previous != nullptr ? static_cast<unsigned>(previous->sa_flags) : 0U;
+    const bool withInfo = (flags & SA_SIGINFO) != 0U;
+    // sa_handler and sa_sigaction share their storage: SIG_DFL and SIG_IGN read the same
+    // through either, whatever the flags say.
+    const bool isHandler = previous != nullptr && previous->sa_handler != SIG_DFL &&
+                           previous->sa_handler != SIG_IGN &&
+                           !(withInfo && previous->sa_sigaction == signalHandlerWithInfo);
+    if (!isHandler) {
+        takeDefaultAction(signal);
+        return;
+    }
+    struct sigaction restored = *previous;
+    if ((flags & SA_RESETHAND) != 0U) {
+        restored.sa_handler = SIG_DFL;
+        restored.sa_flags = 0;
+    }
+    ::sigaction(signal, &restored, nullptr);
+    // The previous handler runs with the mask it was installed with; the kernel puts back the
+    // interrupted mask when this handler returns.
+    ::sigprocmask(SIG_BLOCK, &previous->sa_mask, nullptr);
+    if (withInfo) {
+        previous->sa_sigaction(signal, info, context);
+    } else {
+        previous->sa_handler(signal);
+    }
+}
+
 void waitForReportOwner() {
     timespec step{0, kWaitStepNanos};
     for (int i = 0; i < kWaitSteps; ++i) {
@@ -179,7 +231,7 @@ std::size_t formatSignalReport(char* out, std::size_t size, int signal, const si
     return len;
 }
 
-void signalHandlerWithInfo(int signal, siginfo_t* info, void* /*context*/) {
+void signalHandlerWithInfo(int signal, siginfo_t* info, void* context) {
     const long self = currentThreadNumber();
     long expected = 0;
     if (!g_reportOwner.compare_exchange_strong(expected, self)) {
@@ -204,7 +256,7 @@ void signalHandlerWithInfo(int signal, siginfo_t* info, void* /*context*/) {
             ::close(fd);
         }
     }
-    takeDefaultAction(signal);
+    passToPreviousAction(signal, info, context);
 }
 
 void terminateHandler() {
@@ -228,6 +280,9 @@ void terminateHandler() {
              << "EXEC_PATH: " << g_execPath << '\n'
              << "MESSAGE: " << message << '\n';
         writeFileNoFollow(g_crashFilePath, text.str());
+    }
+    if (g_previousTerminate != nullptr && g_previousTerminate != terminateHandler) {
+        g_previousTerminate();  // a terminate handler must not return; if it does, abort below
     }
     std::abort();
 }
@@ -257,10 +312,10 @@ bool install(const std::string& folder) {
     action.sa_sigaction = signalHandlerWithInfo;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO;
-    for (const int signal : kCrashSignals) {
-        ::sigaction(signal, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+        ::sigaction(kCrashSignals[i], &action, &g_previousActions[i]);
     }
-    std::set_terminate(terminateHandler);
+    g_previousTerminate = std::set_terminate(terminateHandler);
 
     g_installed = true;
     return true;

@@ -4,14 +4,17 @@
 // `install` puts process-wide handlers in place once per process (the first folder wins):
 // a POSIX signal handler for SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL and a terminate
 // handler. When the process dies they write the crash report file "pending_crash.txt" into
-// the crash-reports folder and let the process end as it would have without them. The
-// handlers are never uninstalled.
+// the crash-reports folder and then hand over to what the host had installed before them
+// (its signal actions and its terminate handler), so the process ends as it would have
+// without them. The handlers are never uninstalled.
 //
 // The next start reads that file back (`loadPendingReport`), decides whether it concerns
 // our own image (`hasAddressesFromOurModule`) and describes it (`generateCrashDescription`).
 // Two side files beside the report hold what a report of this run should carry:
 // "crash_metadata.txt" (properties, one "key=value" line each, line feeds in values written
-// as backslash-n) and "crash_logfile.txt" ("path=" and "maxLines=" lines).
+// as backslash-n; when a value holds a backslash, a first line "#backslashes-escaped" and
+// backslashes written as two, so every value reads back unchanged) and "crash_logfile.txt"
+// ("path=" and "maxLines=" lines).
 //
 // Files in the crash folder are created and opened without following symbolic links.
 // Nothing here takes a lock; `install` and the side-file writers are called under the
@@ -48,8 +51,10 @@ struct LogFileConfig {
     std::int32_t maxLines = 50;
 };
 
-// Installs the handlers and records the crash file path, executable path and the bounds of
-// the image that holds this code. Always returns true; later calls change nothing.
+// Installs the handlers, keeping the signal actions and the terminate handler in place before
+// (the handlers hand over to them after the report), and records the crash file path,
+// executable path and the bounds of the image that holds this code. Always returns true;
+// later calls change nothing.
 bool install(const std::string& folder);
 
 // "<per-user base>/<appName>/CrashReports", or "/tmp/<appName>/CrashReports" without HOME.

@@ -51,14 +51,29 @@ std::string getLogFileConfigPath() {
     return sideFilePath(crashFilePath(), "crash_logfile.txt", ".logfile");
 }
 
+// Metadata values escape a line feed as backslash-n. Files of earlier versions escaped
+// nothing else, so a value holding a backslash followed by n came back with a line feed. A
+// file whose values hold any backslash now starts with this line (no "=", so readers skip it
+// like any such line) and escapes backslashes as two; a file without it reads as before.
+constexpr std::string_view kEscapedBackslashesLine = "#backslashes-escaped";
+
 std::string formatMetadata(const Metadata& metadata) {
+    bool escapeBackslashes = false;
+    for (const auto& entry : metadata.properties) {
+        escapeBackslashes = escapeBackslashes || entry.second.find('\\') != std::string::npos;
+    }
     std::string text;
+    if (escapeBackslashes) {
+        text.append(kEscapedBackslashesLine).push_back('\n');
+    }
     for (const auto& [key, value] : metadata.properties) {
         text += key;
         text += '=';
         for (const char c : value) {
             if (c == '\n') {
                 text += "\\n";
+            } else if (c == '\\' && escapeBackslashes) {
+                text += "\\\\";
             } else {
                 text += c;
             }
@@ -70,6 +85,8 @@ std::string formatMetadata(const Metadata& metadata) {
 
 Metadata parseMetadata(const std::string& text) {
     Metadata metadata;
+    const bool escapedBackslashes =
+        std::string_view(text).substr(0, text.find('\n')) == kEscapedBackslashesLine;
     Internal::forEachLine(text, [&](std::string_view line) {
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
@@ -79,8 +96,12 @@ Metadata parseMetadata(const std::string& text) {
         std::string value;
         value.reserve(raw.size());
         for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == 'n') {
+            const char next = i + 1 < raw.size() ? raw[i + 1] : '\0';
+            if (raw[i] == '\\' && next == 'n') {
                 value += '\n';
+                ++i;
+            } else if (raw[i] == '\\' && next == '\\' && escapedBackslashes) {
+                value += '\\';
                 ++i;
             } else {
                 value += raw[i];

@@ -53,7 +53,8 @@ void Client::Impl::log(const LogRecord& record) {
         queue.push_back(std::move(item));
         length = queue.size();
     }
-    if (length >= static_cast<std::size_t>(std::max(config.maxBatchSize, 0))) {
+    // Without a wake-up deadline (interval 0 or less) nothing else would pick the record up.
+    if (length >= static_cast<std::size_t>(std::max(config.maxBatchSize, 0)) || config.flushIntervalMs <= 0) {
         queueCondition.notify_one();
     }
 }

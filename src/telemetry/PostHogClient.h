@@ -13,8 +13,8 @@
 // A message holding a text that is not valid UTF-8 is not sent; the process and the sender
 // go on.
 //
-// `shutdown` and the destructor drain the queue and join the sender; neither may run on two
-// threads at once nor on the sender thread.
+// `shutdown` and the destructor drain the queue within one deadline and join the sender;
+// neither may run on two threads at once nor on the sender thread.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,7 +35,10 @@ struct Config {
     std::string appVersion;                  // empty at start-up: the client library version
     std::string host = build::kDefaultHost;  // base URL, no trailing slash; empty at start-up: the default
     std::string distinctId;                  // when set, used instead of the machine identifier
-    std::int32_t flushIntervalMs = 30000;
+    std::int32_t flushIntervalMs = 30000;    // 0 or less: the sender waits for work without a deadline
+    // The longest `shutdown` (and the destructor) waits for the queue to drain, in-flight
+    // transfer included; what is still unsent then is dropped. 0 or less: nothing is waited for.
+    std::int32_t shutdownTimeoutMs = 3000;
     std::int32_t maxBatchSize = 10;
     std::uint64_t maxQueueSize = 1000;
     bool enabled = true;
@@ -66,7 +69,9 @@ public:
 
     // Waits (polling every 50 ms) until the queue is empty or the time-out has passed.
     void flush(int timeoutMs);
-    // Stops the sender after it has posted everything queued, and joins it.
+    // Stops the sender after it has posted everything queued, and joins it. Returns within
+    // `Config::shutdownTimeoutMs` even when the service never answers: what is left unsent by
+    // then is dropped, with one "[PostHog] " line on standard error that counts it.
     void shutdown();
 
     // Crash handling (installs process-wide handlers once; reports a previous run's crash).

@@ -2,8 +2,12 @@
 //
 // The sender holds `queueMutex` only while it waits and while it takes items; it builds log
 // requests and posts without any lock, so callers appending never wait for the network.
+// Shutdown runs on the host's thread (at set-down or unload), so the drain has one deadline:
+// a service that accepts connections and never answers must not freeze the host's quit.
+#include <algorithm>
 #include <chrono>
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "ClientImpl.h"
@@ -21,8 +25,11 @@ Client::Impl::~Impl() {
 }
 
 void Client::Impl::workerLoop() {
+    // Items the drain's deadline cut off or left queued; reported once when the thread ends.
+    std::size_t dropped = 0;
+
     // A batch that cannot be built (a text that is not valid UTF-8) is lost, and only it.
-    const auto postLogBatch = [this](const std::vector<LogRecord>& records) {
+    const auto postLogBatch = [this, &dropped](const std::vector<LogRecord>& records) {
         QueuedItem request;
         try {
             LogRequest built = buildLogRequest(records);
@@ -33,14 +40,21 @@ void Client::Impl::workerLoop() {
             diag::error(std::string("Dropped log batch: ") + e.what());
             return;
         }
-        sendRequest(request);
+        if (!sendRequest(request)) {
+            dropped += records.size();
+        }
     };
+    const auto hasWorkOrStop = [this] { return !queue.empty() || stopRequested; };
 
     while (!stopRequested) {
         std::unique_lock lock(queueMutex);
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(config.flushIntervalMs);
-        queueCondition.wait_until(lock, deadline, [this] { return !queue.empty() || stopRequested; });
+        if (config.flushIntervalMs > 0) {
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(config.flushIntervalMs);
+            queueCondition.wait_until(lock, deadline, hasWorkOrStop);
+        } else {
+            queueCondition.wait(lock, hasWorkOrStop);  // a deadline of "now" would spin
+        }
         if (queue.empty()) {
             lock.unlock();
             continue;  // the loop condition ends the main phase on a stop
@@ -49,7 +63,9 @@ void Client::Impl::workerLoop() {
         queue.pop_front();
         if (item.type == QueuedItem::kReadyRequest) {
             lock.unlock();
-            sendRequest(item);
+            if (!sendRequest(item)) {
+                ++dropped;
+            }
             continue;
         }
         // Consecutive log records directly behind the first one join its batch.
@@ -65,21 +81,44 @@ void Client::Impl::workerLoop() {
         postLogBatch(batch);
     }
 
-    // Drain: everything still queued goes out, log records one per request.
+    // Drain: everything still queued goes out, log records one per request, until the
+    // deadline; what is left then is dropped.
     for (;;) {
         std::unique_lock lock(queueMutex);
         if (queue.empty()) {
-            return;
+            break;
+        }
+        const auto left = drainTimeLeft();
+        if (left && left->count() <= 0) {
+            dropped += queue.size();
+            queue.clear();
+            break;
         }
         QueuedItem item = std::move(queue.front());
         queue.pop_front();
         lock.unlock();
         if (item.type == QueuedItem::kReadyRequest) {
-            sendRequest(item);
+            if (!sendRequest(item)) {
+                ++dropped;
+            }
         } else {
             postLogBatch({item.logRecord});
         }
     }
+    if (dropped > 0) {
+        diag::error("Shutdown deadline passed: dropped " + std::to_string(dropped) + " unsent items");
+    }
+}
+
+std::optional<std::chrono::milliseconds> Client::Impl::drainTimeLeft() const {
+    const auto deadline = drainDeadline.load();
+    if (deadline == kNoDeadline) {
+        return std::nullopt;
+    }
+    const auto left =
+        std::chrono::steady_clock::duration(deadline) - std::chrono::steady_clock::now().time_since_epoch();
+    // Rounded up, so that "no time left" means the deadline has really passed.
+    return std::max(std::chrono::ceil<std::chrono::milliseconds>(left), std::chrono::milliseconds(0));
 }
 
 void Client::Impl::flush(int timeoutMs) {
@@ -106,11 +145,15 @@ void Client::Impl::shutdown() {
         return;
     }
     {
-        // Set under the lock so a sender about to wait cannot miss it.
+        // Set under the lock so a sender about to wait cannot miss it; the deadline first, so
+        // that a sender that sees the stop sees its deadline too.
         std::lock_guard lock(queueMutex);
+        const auto allowed = std::chrono::milliseconds(std::max(config.shutdownTimeoutMs, 0));
+        drainDeadline = (std::chrono::steady_clock::now() + allowed).time_since_epoch().count();
         stopRequested = true;
     }
     queueCondition.notify_one();
+    wakeTransfer();  // a transfer waiting for an answer looks at the deadline at once
     if (worker.joinable()) {
         worker.join();
     }

@@ -287,6 +287,24 @@ TEST_F(Facade, track_error_sends_the_recent_log_lines) {
     EXPECT_EQ(p["$exception_list"][0]["value"], "device lost");
 }
 
+TEST_F(Facade, recent_logs_of_a_short_log_start_with_its_first_line) {
+    ASSERT_TRUE(analytics::initialize(config()));
+    std::string tenLines;
+    for (int i = 1; i <= 10; ++i) {
+        tenLines += "[Engine] line " + std::to_string(i) + "\n";
+    }
+    for (const std::string& content : {std::string("[Engine] the only line\n"), tenLines}) {
+        testsupport::writeFile(logger::detail::log_path(), content);
+        analytics::trackError("E", "m", "c");
+    }
+    analytics::shutdown();
+
+    const auto sent = events("$exception");
+    ASSERT_EQ(sent.size(), 2U);
+    EXPECT_EQ(sent[0]["properties"]["recent_logs"], "[Engine] the only line\n");
+    EXPECT_EQ(sent[1]["properties"]["recent_logs"], tenLines);
+}
+
 TEST_F(Facade, with_reporting_off_plugin_started_still_saves_the_crash_metadata) {
     testsupport::writeFile(testsupport::testHome() / ".posthog_optout", "");
     const auto folder = testsupport::testHome() / "reports";

@@ -37,11 +37,19 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
                      const std::filesystem::path& home) {
     // Everything the child needs is prepared before fork: after it only exec-safe calls run.
     std::vector<std::string> envText;
+    // The handler hands a fatal signal on to whatever was installed before it; in a sanitizer
+    // build that is the sanitizer's own report-and-exit handler, which the children must not
+    // have, so that they end as a plain process does.
+    std::string sanitizerOptions =
+        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0) {
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) {
+            sanitizerOptions = std::string(*e + 13) + ":" + sanitizerOptions;
+        } else if (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0) {
             envText.emplace_back(*e);
         }
     }
+    envText.push_back("ASAN_OPTIONS=" + sanitizerOptions);
     envText.push_back("HOME=" + home.string());
     envText.push_back("XDG_DATA_HOME=" + (home / ".local" / "share").string());
     std::vector<char*> envp;

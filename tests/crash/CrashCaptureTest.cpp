@@ -213,3 +213,78 @@ TEST_F(CrashInstall, a_planted_fifo_neither_blocks_the_crash_nor_the_next_start)
 }
 
 }  // namespace
+
+namespace {
+
+// A host that handles fatal signals or std::terminate itself (to save the user's work, or to
+// report its own crashes) installed its handlers before ours: after our report is written,
+// its handler still runs and decides how the process ends.
+struct HostCase {
+    const char* mode;
+    const char* host;
+    int exitCode;        // the host handler's own exit code; 0 when the process dies of `signal`
+    int signal;          // the signal it dies of when exitCode is 0
+    const char* mark;    // what the host handler wrote; nullptr when it must not run
+    const char* report;  // the report's SIGNAL value
+};
+
+void PrintTo(const HostCase& c, std::ostream* os) {
+    *os << c.mode << " " << c.host;
+}
+
+class HostHandler : public ChildHome, public ::testing::WithParamInterface<HostCase> {};
+
+TEST_P(HostHandler, runs_after_the_report_as_it_was_installed) {
+    const HostCase& c = GetParam();
+    const auto result = crashChild({c.mode, folder_.string(), std::string("--host=") + c.host});
+    if (c.exitCode != 0) {
+        ASSERT_TRUE(result.exited()) << "status " << result.status;
+        EXPECT_EQ(result.exitCode(), c.exitCode);
+    } else {
+        ASSERT_TRUE(result.signaled()) << "status " << result.status;
+        EXPECT_EQ(result.termSignal(), c.signal);
+    }
+
+    const auto mark = folder_ / "host_mark.txt";
+    if (c.mark != nullptr) {
+        EXPECT_EQ(testsupport::readFile(mark), c.mark);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(mark));
+    }
+    const std::string text = reportText();
+    if (std::string(c.report) == "TERMINATE") {
+        EXPECT_EQ(PostHog::CrashHandler::parseReport(text).signal, "TERMINATE") << text;
+        EXPECT_EQ(PostHog::CrashHandler::parseReport(text).details, "render state lost") << text;
+    } else {
+        EXPECT_EQ(crashtest::signalReportProblem(text, c.report, std::string(c.mode) == "segv-16"), "")
+            << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, HostHandler,
+    ::testing::Values(
+        // The three-argument handler gets the signal's own information (the fault address).
+        HostCase{"segv-16", "siginfo", 42, 0, "siginfo 11 addr 0x10\n", "SIGSEGV"},
+        HostCase{"abort", "siginfo", 42, 0, "siginfo 6 sent\n", "SIGABRT"},
+        HostCase{"segv-16", "plain", 42, 0, "plain 11\n", "SIGSEGV"},
+        HostCase{"abort", "plain", 42, 0, "plain 6\n", "SIGABRT"},
+        // A handler that resets its signal and returns: the fault repeats, or abort goes on,
+        // and the default action ends the process.
+        HostCase{"segv-16", "returns", 0, SIGSEGV, "returns 11\n", "SIGSEGV"},
+        HostCase{"abort", "returns", 0, SIGABRT, "returns 6\n", "SIGABRT"},
+        // Ignored signals get the default action's ending, as without a host handler.
+        HostCase{"segv-16", "ignore", 0, SIGSEGV, nullptr, "SIGSEGV"},
+        HostCase{"abort", "ignore", 0, SIGABRT, nullptr, "SIGABRT"},
+        HostCase{"terminate-exception", "terminate", 43, 0, "terminate 0\n", "TERMINATE"}),
+    [](const auto& param) {
+        std::string name = std::string(param.param.mode) + "_" + param.param.host;
+        for (char& ch : name) {
+            if (ch == '-') {
+                ch = '_';
+            }
+        }
+        return name;
+    });
+
+}  // namespace

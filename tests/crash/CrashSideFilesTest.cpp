@@ -80,6 +80,36 @@ TEST(Metadata, round_trips_through_the_file_with_the_escape_rule) {
     EXPECT_EQ(testsupport::readFile(dir.path() / "crash_metadata.txt"), "only=1\n");
 }
 
+TEST(Metadata, every_value_round_trips_through_the_file) {
+    testsupport::TempDir dir;
+    ch::install(dir.path().string());
+    const std::vector<std::string> values = {
+        "C:\\Users\\name\\AppData",  // a Windows path: backslash-n must stay two characters
+        "literal \\n, not a line feed",
+        "line one\nline two\n",
+        "\\\\server\\share",
+        "\\\n\\n\n\\",  // backslash, line feed, backslash-n, line feed, backslash
+        "ends with a backslash \\",
+        "#backslashes-escaped",
+        "plain",
+    };
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        ch::Metadata m;
+        m.properties = {{"a", "before"}, {"value", value}, {"z\\key", "after"}};
+        ASSERT_TRUE(ch::saveMetadata(m));
+        EXPECT_EQ(ch::loadMetadata().properties, m.properties)
+            << testsupport::readFile(dir.path() / "crash_metadata.txt");
+    }
+    // Without a backslash in any value the file is as it always was.
+    ASSERT_TRUE(ch::saveMetadata({{{"k", "a\nb"}, {"k\\", "v"}}}));
+    EXPECT_EQ(testsupport::readFile(dir.path() / "crash_metadata.txt"), "k=a\\nb\nk\\=v\n");
+    ASSERT_TRUE(ch::saveMetadata({{{"path", "C:\\n"}}}));
+    EXPECT_EQ(testsupport::readFile(dir.path() / "crash_metadata.txt"),
+              "#backslashes-escaped\npath=C:\\\\n\n");
+}
+
+// Files written before backslashes were escaped (no first line "#backslashes-escaped").
 TEST(Metadata, reads_lines_as_the_format_says) {
     struct Case {
         const char* text;
@@ -96,6 +126,12 @@ TEST(Metadata, reads_lines_as_the_format_says) {
         {"k=\\nn\n", {{"k", "\nn"}}},                  // the scan goes on after the line feed
         {"k\\n=v\n", {{"k\\n", "v"}}},                 // keys are not unescaped
         {"", {}},
+        // Written with escaped backslashes: two are one, and only an unpaired one before n is a
+        // line feed.
+        {"#backslashes-escaped\nk=\\\\n\n", {{"k", "\\n"}}},
+        {"#backslashes-escaped\nk=a\\\\\\nb\\t\n", {{"k", "a\\\nb\\t"}}},
+        {"#backslashes-escaped\nk\\\\=v\n", {{"k\\\\", "v"}}},                  // keys are not unescaped
+        {"k=1\n#backslashes-escaped\nj=\\\\n\n", {{"k", "1"}, {"j", "\\\n"}}},  // only as the first line
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

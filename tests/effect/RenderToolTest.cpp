@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "VulkanDriver.h"
 
 #ifndef FRINGELUX_RENDER_TOOL
 #error "FRINGELUX_RENDER_TOOL must name the render tool"
@@ -198,8 +199,8 @@ TEST(RenderTool, WithoutAGpuItFailsWithStatusOne) {
     testsupport::TempDir dir;
     const auto out = dir.path() / "out.png";
     // No Vulkan driver: Dawn offers only its Null backend, which the engine refuses.
-    const ToolRun run =
-        runTool(quoted(FRINGELUX_SAMPLE_IMAGE) + " " + quoted(out), "VK_ICD_FILENAMES=/nonexistent/icd.json");
+    const ToolRun run = runTool(quoted(FRINGELUX_SAMPLE_IMAGE) + " " + quoted(out),
+                                testsupport::vulkanDriverAssignments(testsupport::kNoVulkanDriver));
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("the GPU engine did not start"), std::string::npos) << run.output;
     EXPECT_FALSE(std::filesystem::exists(out));

@@ -1,17 +1,44 @@
 // The engine singleton on the real device (SwiftShader through VK_ICD_FILENAMES).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Logger.h"
+#include "TempDir.h"
 #include "engine.h"
 #include "gpu_test_support.h"
+
+// Part of the implementation's interface that the engine itself never calls; only this test
+// uses it, to lose the device behind the engine's back.
+extern "C" void wgpuDeviceDestroy(WGPUDevice device);
 
 namespace {
 
 using qv::gpu::Engine;
+
+// The level of every "[Engine] Device lost:" line of a log text, in order.
+std::vector<std::string> deviceLostLevels(const std::string& log) {
+    std::vector<std::string> levels;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("[Engine] Device lost: ") == std::string::npos) {
+            continue;
+        }
+        const auto open = line.find("] [");
+        const auto close = open == std::string::npos ? open : line.find(']', open + 3);
+        levels.push_back(close == std::string::npos ? "?" : line.substr(open + 3, close - open - 3));
+    }
+    return levels;
+}
 
 TEST(Engine, InitializesOnceAndSkipsTheSecondCall) {
     auto& engine = gputest::startedEngine();
@@ -82,8 +109,10 @@ TEST(Engine, LimitRecordsAreUndefinedBeforeStartAndAfterCleanup) {
     gputest::expectCleanAndUninitialized(engine);
     EXPECT_EQ(engine.getRenderWarning(), "");
     EXPECT_EQ(engine.adapterName, "SwiftShader Device (Subzero) [Vulkan]");  // kept for reports
-    // Releasing the device reports its loss (reason Destroyed); the handler only logs it.
-    EXPECT_EQ(gputest::countLogLines("[critical] [thread "), 1U);
+    // Releasing the device reports its loss (reason Destroyed): the engine's own doing, so
+    // no critical line.
+    EXPECT_EQ(gputest::countLevel("critical"), 0U) << gputest::logText();
+    EXPECT_EQ(deviceLostLevels(gputest::logText()), (std::vector<std::string>{"info"})) << gputest::logText();
     EXPECT_EQ(gputest::countLogLines("[Engine] Device lost: reason=2 message="), 1U) << gputest::logText();
 
     // Clean-up of a clean engine does nothing; a new start works.
@@ -133,5 +162,55 @@ TEST(Engine, AdapterTextNamesEveryBackend) {
     }
     EXPECT_EQ(qv::gpu::adapterText("", WGPUBackendType_Metal), " [Metal]");
 }
+
+// A loss the engine did not cause itself stays a critical line, also with reason Destroyed.
+TEST(Engine, DeviceDestroyedBehindTheEnginesBackIsCritical) {
+    auto& engine = gputest::startedEngine();
+    wgpuDeviceDestroy(engine.device);
+    EXPECT_EQ(deviceLostLevels(gputest::logText()), (std::vector<std::string>{"critical"}))
+        << gputest::logText();
+    EXPECT_EQ(gputest::countLogLines("[Engine] Device lost: reason=2 message="), 1U);
+
+    engine.cleanupInternal();  // the device is lost already: no second line
+    EXPECT_EQ(deviceLostLevels(gputest::logText()), (std::vector<std::string>{"critical"}))
+        << gputest::logText();
+}
+
+#if !defined(_WIN32)  // runs itself again as a POSIX child process
+// What every run's log ends with: the release at process exit, at level info.
+TEST(Engine, ReleaseAtProcessExitLogsTheLossAtInfo) {
+    constexpr const char* kChildMarker = "FRINGELUX_GPU_EXIT_CHILD";
+    if (std::getenv(kChildMarker) != nullptr) {
+        gputest::startedEngine();
+        std::cout << "log=" << logger::detail::log_path().string() << std::endl;
+        return;  // the engine is released after main returns
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = std::string("env FRINGELUX_KEEP_TEST_HOME=1 ") + kChildMarker + "=1 '" +
+                                self + "' --gtest_filter=Engine.ReleaseAtProcessExitLogsTheLossAtInfo";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        out += buffer;
+    }
+    ASSERT_EQ(::pclose(pipe), 0) << out;
+    const auto at = out.find("log=");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::filesystem::path logFile = out.substr(at + 4, out.find('\n', at) - at - 4);
+    const std::string log = testsupport::readFile(logFile);
+    // The child's temporary home: the folder above "home" in the log file's path.
+    for (auto folder = logFile.parent_path(); !folder.empty() && folder != folder.root_path();
+         folder = folder.parent_path()) {
+        if (folder.filename() == "home") {
+            std::filesystem::remove_all(folder.parent_path());
+            break;
+        }
+    }
+    EXPECT_EQ(deviceLostLevels(log), (std::vector<std::string>{"info"})) << log;
+    EXPECT_EQ(log.find("] [critical] "), std::string::npos) << log;
+}
+#endif
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Start-up without the Vulkan driver: Dawn then offers only its Null backend, which renders
-// nothing and must count as no adapter. Runs in a child process (this test program, with
-// VK_ICD_FILENAMES removed from its environment) so that the parent's engine is not involved.
+// nothing and must count as no adapter. Runs in a child process (this test program, its loader
+// pinned to no driver at all) so that the parent's engine is not involved and no driver the
+// machine happens to have installed is found.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "VulkanDriver.h"
 #include "engine.h"
 #include "gpu_test_support.h"
 
@@ -21,7 +23,7 @@ using qv::gpu::Engine;
 
 constexpr const char* kChildMarker = "FRINGELUX_GPU_NO_DRIVER_CHILD";
 
-// Runs this program with one test filter and without VK_ICD_FILENAMES; returns its exit
+// Runs this program with one test filter and without any Vulkan driver; returns its exit
 // status and what it printed on standard output.
 int runChild(const std::string& filter, std::string& out) {
     int pipeFds[2];
@@ -33,7 +35,11 @@ int runChild(const std::string& filter, std::string& out) {
         ::dup2(pipeFds[1], STDOUT_FILENO);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
-        ::unsetenv("VK_ICD_FILENAMES");
+        // The child names no driver; drivers a developer's shell adds or names under the newer
+        // variable must not come back.
+        ::setenv("VK_ADD_DRIVER_FILES", "/usr/lib/chromium/vk_swiftshader_icd.json", 1);
+        ::setenv("VK_DRIVER_FILES", "/usr/lib/chromium/vk_swiftshader_icd.json", 1);
+        ::setenv("VK_ICD_FILENAMES", testsupport::kNoVulkanDriver, 1);
         ::setenv(kChildMarker, "1", 1);
         std::string filterArg = "--gtest_filter=" + filter;
         char self[] = "/proc/self/exe";

@@ -58,7 +58,11 @@ TEST(RecentLines, TailOfTheCurrentFile) {
         int n;
         std::string expected;
     } cases[] = {
-        {"three lines, n = 50", "A\nB\nC\n", 50, "B\nC\n"},
+        // A file shorter than the read window is read from its start: its first line is whole.
+        {"three lines, n = 50", "A\nB\nC\n", 50, "A\nB\nC\n"},
+        {"three lines, n = 3", "A\nB\nC\n", 3, "A\nB\nC\n"},
+        {"ten lines, n = 50", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n", 50, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"},
+        {"ten lines, n = 4", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n", 4, "7\n8\n9\n10\n"},
         {"three lines, n = 1", "A\nB\nC\n", 1, "C\n"},
         {"three lines, n = 2", "A\nB\nC\n", 2, "B\nC\n"},
         {"one line without newline", "only line", 50, "only line"},
@@ -81,15 +85,20 @@ TEST(RecentLines, MissingFileGivesEmptyText) {
     EXPECT_FALSE(fs::exists(logger::detail::log_path_rotated(0)));
 }
 
-TEST(RecentLines, LargeFileIsReadThroughItsLast64KiB) {
-    // 100000 bytes of 10-byte lines "L0000000\n" with a distinct number each.
+// `bytes` bytes of 10-byte lines "L0000000\n" with a distinct number each (the last one cut).
+std::string numberedLines(std::size_t bytes) {
     std::string content;
-    for (int i = 0; content.size() < 100000; ++i) {
+    for (int i = 0; content.size() < bytes; ++i) {
         char line[16];
         std::snprintf(line, sizeof line, "L%08d\n", i);
         content += line;
     }
-    content.resize(100000);
+    content.resize(bytes);
+    return content;
+}
+
+TEST(RecentLines, LargeFileIsReadThroughItsLast64KiB) {
+    const std::string content = numberedLines(100000);
     const auto file = logtest::useLogFile();
     testsupport::writeFile(file, content);
 
@@ -102,6 +111,15 @@ TEST(RecentLines, LargeFileIsReadThroughItsLast64KiB) {
     const std::string all = logger::get_recent_log_lines(100000);
     EXPECT_EQ(all, window.substr(window.find('\n') + 1));
     EXPECT_LE(all.size(), 65536u);
+}
+
+TEST(RecentLines, WindowThatBeginsAtALineStartKeepsThatLine) {
+    // 99996 bytes: the 65536-byte window begins right after a newline.
+    const std::string content = numberedLines(99996);
+    ASSERT_EQ(content[99996 - 65536 - 1], '\n');
+    const auto file = logtest::useLogFile();
+    testsupport::writeFile(file, content);
+    EXPECT_EQ(logger::get_recent_log_lines(100000), content.substr(content.size() - 65536));
 }
 
 }  // namespace

@@ -15,4 +15,7 @@ void pointUserFoldersAt(const std::filesystem::path& home);
 // The number of threads this process has now.
 std::size_t threadCount();
 
+// Processor time (user and system) this process has used so far, in seconds.
+double processCpuSeconds();
+
 }  // namespace testsupport::platform

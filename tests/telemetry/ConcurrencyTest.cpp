@@ -15,6 +15,7 @@ TEST(ConcurrencyTest, EightThreadsLoseAndDuplicateNothing) {
     telemetrytest::OutputCapture output;
     auto config = telemetrytest::configFor(server);
     config.flushIntervalMs = 20;
+    config.shutdownTimeoutMs = 120000;  // every item must arrive, however slow this build drains
     PostHog::Client client(config);
     client.initialize();
 

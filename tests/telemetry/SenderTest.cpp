@@ -3,11 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ClientFixture.h"
 #include "OutputCapture.h"
 #include "SenderControl.h"
+#include "TestPlatform.h"
 
 namespace {
 
@@ -192,13 +195,15 @@ TEST_F(SenderTest, SilentServerCostsOneTransferItsTimeOut) {
     EXPECT_EQ(countOf(output.err(), "[PostHog] Send failed: "), 1U);
 }
 
-TEST_F(SenderTest, ResponseIsNotReadButGoesToStandardOutput) {
-    // No response handler is installed: the HTTP library's default prints the body.
+TEST_F(SenderTest, ResponseBodyIsReadAndDiscarded) {
+    // Command-line hosts use standard output for their own data: no body may reach it.
     server.setResponseBody("{\"status\":1}");
     PostHog::Client client(config);
     client.track("e", nlohmann::json::object());
     client.shutdown();
-    EXPECT_NE(output.out().find("{\"status\":1}"), std::string::npos);
+    ASSERT_EQ(server.requestCount(), 1U);
+    EXPECT_EQ(output.out().find("status"), std::string::npos) << output.out();
+    EXPECT_TRUE(output.out().ends_with("[PostHog] Queued event: e\n[PostHog] Shutdown complete\n"));
     EXPECT_EQ(output.err(), "");
 }
 
@@ -213,6 +218,106 @@ TEST_F(SenderTest, UndeliverableLogBatchIsDroppedAndTheSenderGoesOn) {
     ASSERT_EQ(requests.size(), 2U);
     EXPECT_EQ(eventName(requests[1]), "after");
     EXPECT_EQ(countOf(output.err(), "[PostHog] Dropped log batch: "), 1U);
+}
+
+// Shutdown runs on the host's thread at quit: the drain has one deadline, whatever the
+// service does.
+class ShutdownDeadline : public SenderTest {
+protected:
+    static constexpr int kEvents = 20;
+    static constexpr auto kDeadline = 1000ms;
+    // Far below the 10 s a single unanswered transfer would take without the deadline.
+    static constexpr auto kMargin = 1500ms;
+
+    ShutdownDeadline() { config.shutdownTimeoutMs = static_cast<int>(kDeadline.count()); }
+
+    void trackAll(PostHog::Client& client) {
+        for (int i = 0; i < kEvents; ++i) {
+            client.track("queued-" + std::to_string(i), nlohmann::json::object());
+        }
+    }
+    std::chrono::milliseconds timedShutdown(PostHog::Client& client) {
+        const auto start = std::chrono::steady_clock::now();
+        client.shutdown();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                     start);
+    }
+};
+
+TEST_F(ShutdownDeadline, ServerThatNeverAnswersCostsTheDeadlineAndTheRestIsCounted) {
+    server.setNeverAnswer(true);
+    PostHog::Client client(config);
+    trackAll(client);
+    ASSERT_TRUE(server.waitForRequests(1, 5s));  // the first event is in its transfer
+
+    const auto took = timedShutdown(client);
+    EXPECT_LT(took, kDeadline + kMargin);
+    EXPECT_GE(took, kDeadline - 100ms) << "the transfer in hand gets what remains of the deadline";
+    EXPECT_EQ(server.requestCount(), 1U);
+    // The abandoned transfer and the 19 never started: one line, no "Send failed" per item.
+    EXPECT_EQ(output.err(), "[PostHog] Shutdown deadline passed: dropped 20 unsent items\n");
+    EXPECT_TRUE(output.out().ends_with("[PostHog] Shutdown complete\n"));
+}
+
+TEST_F(ShutdownDeadline, RefusingServerCostsNothingAndEveryEventIsTried) {
+    config.shutdownTimeoutMs = 60000;  // every event is tried, however slow this build is
+    server.refuseConnections();
+    PostHog::Client client(config);
+    trackAll(client);
+    const auto took = timedShutdown(client);
+    EXPECT_LT(took, kDeadline) << "refused connections fail at once";
+    EXPECT_EQ(countOf(output.err(), "[PostHog] Send failed: "), static_cast<std::size_t>(kEvents));
+    EXPECT_EQ(countOf(output.err(), "Shutdown deadline passed"), 0U);
+}
+
+TEST_F(ShutdownDeadline, HealthyServerReceivesEverythingInOrder) {
+    config.shutdownTimeoutMs = 60000;  // a slow build must not turn this into a drop
+    PostHog::Client client(config);
+    occupySender(client);
+    trackAll(client);  // all still queued when the drain starts
+    client.shutdown();
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), static_cast<std::size_t>(kEvents) + 1);
+    for (int i = 0; i < kEvents; ++i) {
+        EXPECT_EQ(eventName(requests[static_cast<std::size_t>(i) + 1]), "queued-" + std::to_string(i));
+    }
+    EXPECT_EQ(output.err(), "");
+}
+
+TEST_F(ShutdownDeadline, NoTimeAllowedDropsWhatIsQueuedAtOnce) {
+    config.shutdownTimeoutMs = 0;
+    server.setNeverAnswer(true);
+    PostHog::Client client(config);
+    trackAll(client);
+    ASSERT_TRUE(server.waitForRequests(1, 5s));
+    EXPECT_LT(timedShutdown(client), kMargin);
+    EXPECT_EQ(output.err(), "[PostHog] Shutdown deadline passed: dropped 20 unsent items\n");
+}
+
+using testsupport::platform::processCpuSeconds;
+
+// A flush interval of 0 or less means "no deadline": the idle sender sleeps until there is
+// work or a stop, and what is queued still goes out at once.
+TEST_F(SenderTest, NonPositiveIntervalWaitsIdleAndStillSendsAtOnce) {
+    for (const int interval : {0, -1}) {
+        SCOPED_TRACE(interval);
+        config.flushIntervalMs = interval;
+        PostHog::Client client(config);
+        client.initialize();
+        std::this_thread::sleep_for(50ms);
+        // A spinning sender would burn about a whole second of CPU here.
+        const double before = processCpuSeconds();
+        std::this_thread::sleep_for(1s);
+        EXPECT_LT(processCpuSeconds() - before, 0.2);
+
+        const auto sent = server.requestCount();
+        client.track("now", nlohmann::json::object());
+        ASSERT_TRUE(server.waitForRequests(sent + 1, 5s));
+        client.logInfo("single record");  // no deadline to pick it up later: it wakes the sender
+        ASSERT_TRUE(server.waitForRequests(sent + 2, 5s));
+        EXPECT_EQ(logBodies(server.requests()[sent + 1]), (std::vector<std::string>{"single record"}));
+        client.shutdown();
+    }
 }
 
 }  // namespace

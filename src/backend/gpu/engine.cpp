@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -21,10 +23,21 @@ std::string sourcePosition(const char* file, int line, const char* function) {
 }
 #define QV_GPU_SOURCE_POSITION() sourcePosition(__FILE__, __LINE__, __func__)
 
+// Every device the engine requests carries a generation number of its own (the device-lost
+// callback's second user data); clean-up records the generation it releases. A loss with
+// reason Destroyed of that device is the expected end of every run (clean-up, process exit),
+// not a fault worth a critical line in every log file and every crash report's recent lines.
+// The device handle cannot tell: by the time the callback runs it has already been cleared.
+std::atomic<std::uintptr_t> g_deviceGeneration{0};
+std::atomic<std::uintptr_t> g_releasedGeneration{0};
+
 void onDeviceLost(WGPUDevice const* /*device*/, WGPUDeviceLostReason reason, WGPUStringView message,
-                  void* /*engine*/, void* /*unused*/) {
-    logger::log(logger::lvl::critical) << "[Engine] Device lost: reason=" << static_cast<int>(reason)
-                                       << " message=" << wgpu::toStringOrNull(message);
+                  void* /*engine*/, void* generation) {
+    const bool releasedByEngine = reason == WGPUDeviceLostReason_Destroyed &&
+                                  reinterpret_cast<std::uintptr_t>(generation) == g_releasedGeneration.load();
+    logger::log(releasedByEngine ? logger::lvl::info : logger::lvl::critical)
+        << "[Engine] Device lost: reason=" << static_cast<int>(reason)
+        << " message=" << wgpu::toStringOrNull(message);
 }
 
 void onUncapturedError(WGPUErrorType type, WGPUStringView message) {
@@ -137,6 +150,7 @@ void Engine::initialize() {
         deviceDesc.deviceLostCallbackInfo.mode = WGPUCallbackMode_AllowSpontaneous;
         deviceDesc.deviceLostCallbackInfo.callback = &onDeviceLost;
         deviceDesc.deviceLostCallbackInfo.userdata1 = this;
+        deviceDesc.deviceLostCallbackInfo.userdata2 = reinterpret_cast<void*>(++g_deviceGeneration);
         wgpu::SupportedLimits requiredLimits;
         if (haveAdapterLimits) {
             requiredLimits = adapterLimits;
@@ -196,6 +210,7 @@ void Engine::cleanupInternal() {
         queue = nullptr;
     }
     if (device != nullptr) {
+        g_releasedGeneration = g_deviceGeneration.load();
         wgpuDeviceRelease(device);
         device = nullptr;
     }

@@ -1,4 +1,6 @@
 // Linux forms of the test support's platform pieces.
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -30,6 +32,15 @@ std::size_t threadCount() {
         ++count;
     }
     return count;
+}
+
+double processCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 }  // namespace testsupport::platform

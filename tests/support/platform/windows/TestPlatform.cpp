@@ -67,4 +67,16 @@ std::size_t threadCount() {
     return count;
 }
 
+double processCpuSeconds() {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user) == 0) {
+        return 0.0;
+    }
+    const auto seconds = [](const FILETIME& t) {
+        const auto ticks = (static_cast<std::uint64_t>(t.dwHighDateTime) << 32U) | t.dwLowDateTime;
+        return static_cast<double>(ticks) / 1e7;  // 100-ns units
+    };
+    return seconds(kernel) + seconds(user);
+}
+
 }  // namespace testsupport::platform
