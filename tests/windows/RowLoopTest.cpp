@@ -104,28 +104,26 @@ TEST(WindowsRowLoop, RefusesBadArgumentsWithoutCallingAnything) {
     EXPECT_TRUE(frame.untouched());
 }
 
-TEST(WindowsRowLoop, ExactRowBytesAreAccepted) {
-    Frame frame(13, 9, 13, 13);
-    g_calls = 0;
-    EXPECT_FALSE(frame.run());
-    EXPECT_EQ(g_calls.load(), 13 * 9);
-    frame.expectConvertedWithPaddingUntouched();
-}
-
-TEST(WindowsRowLoop, OneRowImageIsConvertedCompletely) {
-    Frame frame(257, 1, 257, 260);
-    g_calls = 0;
-    EXPECT_FALSE(frame.run());
-    EXPECT_EQ(g_calls.load(), 257);
-    frame.expectConvertedWithPaddingUntouched();
-}
-
-TEST(WindowsRowLoop, PaddedRowsKeepTheirPadding) {
-    Frame frame(37, 301, 40, 45);
-    g_calls = 0;
-    EXPECT_FALSE(frame.run());
-    EXPECT_EQ(g_calls.load(), 37 * 301);
-    frame.expectConvertedWithPaddingUntouched();
+// Every pixel once, at its address, and nothing past a row's pixels: exact row bytes, a single
+// row (which may run on the calling thread alone) and padded rows on both sides.
+TEST(WindowsRowLoop, ConvertsEveryPixelOnceAndLeavesPaddingAlone) {
+    const struct {
+        const char* what;
+        int width, height;
+        std::size_t srcPitch, dstPitch;
+    } cases[] = {
+        {"exact row bytes", 13, 9, 13, 13},
+        {"one row", 257, 1, 257, 260},
+        {"padded rows", 37, 301, 40, 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frame frame(c.width, c.height, c.srcPitch, c.dstPitch);
+        g_calls = 0;
+        EXPECT_FALSE(frame.run());
+        EXPECT_EQ(g_calls.load(), c.width * c.height);
+        frame.expectConvertedWithPaddingUntouched();
+    }
 }
 
 // Rows that take a while must be shared out: a serial loop (what MinGW's parallel policy gives)
