@@ -5,7 +5,7 @@ if(CLANG_FORMAT_EXE)
     ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/*.cpp
     ${PROJECT_SOURCE_DIR}/tests/*.h ${PROJECT_SOURCE_DIR}/tests/*.cpp
     ${PROJECT_SOURCE_DIR}/tools/*.cpp ${PROJECT_SOURCE_DIR}/bench/*.cpp
-    ${PROJECT_SOURCE_DIR}/sdk/*.h)
+    ${PROJECT_SOURCE_DIR}/sdk/*.h ${PROJECT_SOURCE_DIR}/sdk/*.cpp)
   add_custom_target(format-check
     COMMAND ${CLANG_FORMAT_EXE} --dry-run --Werror ${FRINGELUX_FORMAT_SOURCES}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

@@ -13,6 +13,8 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libstb-dev libtbb-dev libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   chromium-common libvulkan1
+  fonts-dejavu-core
+  g++-mingw-w64-x86-64-posix
   nodejs npm
   # Windows build (mingw-w64) and its test runs (Wine on an Xvfb display); dpkg-dev unpacks
   # the curl source package.

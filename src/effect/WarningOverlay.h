@@ -8,11 +8,19 @@
 // drawing clips to the image; row padding is never touched. A null image, an unknown format,
 // missing pixel data or no drawable text end the drawing silently. No pixel memory is allocated,
 // no state is kept, and only the given image is written.
+//
+// The `SimpleWorld` form draws the same overlay (one drawing code for every layout) on an image of
+// any `PixelFormat`: the OpenFX RGBA layouts in 8-bit, 16-bit (full range 0..65535), half and
+// float, and the After Effects layouts. Half-float channels are dimmed in float and rounded back.
+// Row 0 is drawn as the top row; for bottom-up images pass the last row and a negative stride.
+// A format above 7 leaves the image untouched.
 #include <string>
 #include <vector>
 
 #include "AE_Effect.h"
+#include "PixelFormat.h"
 #include "Pixels.h"
+#include "SimpleWorld.h"
 
 namespace fringelux {
 
@@ -25,6 +33,7 @@ struct WarningPlateRect {
 };
 
 void applyWarningOverlay(PF_LayerDef* world, int pixelFormat, const std::vector<std::string>& lines);
+void applyWarningOverlay(const SimpleWorld& image, PixelFormat format, const std::vector<std::string>& lines);
 
 // The plate for an image of width x height (all fields 0 when either is 0 or less).
 WarningPlateRect warningPlateRect(int width, int height);

@@ -1,0 +1,123 @@
+// Shared pieces of the module tests.
+#include "AeTestSupport.h"
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace aetest {
+
+namespace fs = std::filesystem;
+
+fs::path testBundle() {
+    return FRINGELUX_AE_TEST_BUNDLE;
+}
+
+fs::path shippedBundle() {
+    return FRINGELUX_AE_SHIPPED_BUNDLE;
+}
+
+fs::path logFile() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    return fs::path(dataHome != nullptr ? dataHome : "") / "Quorvane" / "com.qov.fringelux_AE.log";
+}
+
+fs::path defaultLogFile() {
+    return logFile().parent_path().parent_path() / "Qov" / "Unspecified.log";
+}
+
+std::string logText(const fs::path& file) {
+    return testsupport::readFile(file);
+}
+
+std::vector<std::string> logMessages() {
+    std::vector<std::string> messages;
+    std::istringstream lines(logText());
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "[timestamp] [level] [thread id] message"
+        std::size_t at = 0;
+        for (int field = 0; field < 3 && at != std::string::npos; ++field) {
+            at = line.find("] ", at);
+            if (at != std::string::npos) {
+                at += 2;
+            }
+        }
+        messages.push_back(at != std::string::npos ? line.substr(at) : line);
+    }
+    return messages;
+}
+
+std::string levelOf(const std::string& message, const fs::path& file) {
+    std::istringstream lines(logText(file));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t levelStart = line.find("] [");
+        if (levelStart == std::string::npos || line.size() < message.size() ||
+            line.compare(line.size() - message.size(), message.size(), message) != 0) {
+            continue;
+        }
+        const std::size_t levelEnd = line.find(']', levelStart + 3);
+        const std::size_t threadEnd = line.find("] ", levelEnd + 1);
+        if (threadEnd != std::string::npos && line.substr(threadEnd + 2) == message) {
+            return line.substr(levelStart + 3, levelEnd - levelStart - 3);
+        }
+    }
+    return "";
+}
+
+CommandResult runCommand(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) {
+        result.output += buffer.data();
+    }
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+fs::path copyBundle(const fs::path& folder) {
+    const fs::path source = testBundle();
+    const fs::path bundle = folder / "Copy.plugin";
+    fs::create_directories(bundle / "Contents" / "Linux-x86-64");
+    fs::copy_file(source / "Contents" / "Linux-x86-64" / "Fringelux.so",
+                  bundle / "Contents" / "Linux-x86-64" / "Fringelux.so");
+    fs::create_symlink(source / "Contents" / "Linux-x86-64" / "libwebgpu_wrapper.so",
+                       bundle / "Contents" / "Linux-x86-64" / "libwebgpu_wrapper.so");
+    fs::copy(source / "Contents" / "Resources", bundle / "Contents" / "Resources",
+             fs::copy_options::recursive);
+    return bundle;
+}
+
+void ModuleFixture::start(aehost::App app, const fs::path& bundle) {
+    ::setenv("FRINGELUX_TEST_POSTHOG_KEY", kTestApiKey, 1);
+    ::setenv("FRINGELUX_TEST_POSTHOG_HOST", server_.baseUrl().c_str(), 1);
+    host_ = std::make_unique<aehost::Host>(app);
+    host_->load(bundle);
+}
+
+std::vector<nlohmann::json> ModuleFixture::events(const std::string& event) const {
+    std::vector<nlohmann::json> found;
+    for (const auto& request : server_.requests()) {
+        const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+        if (body.is_object() && body.value("event", "") == event) {
+            found.push_back(body);
+        }
+    }
+    return found;
+}
+
+std::string ModuleFixture::globalDataBytes() {
+    return host_->handles().bytes(host_->inData().global_data);
+}
+
+}  // namespace aetest

@@ -1,0 +1,61 @@
+#include "OfxTestSupport.h"
+
+#include <cstdlib>
+
+#include "TempDir.h"
+
+namespace ofxtest {
+
+void OfxHostTest::SetUp() {
+    ::setenv("FRINGELUX_TEST_POSTHOG_API_KEY", "phc_ofx_test_key", 1);
+    ::setenv("FRINGELUX_TEST_POSTHOG_HOST", server_.baseUrl().c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(host_.loadBundle(FRINGELUX_OFX_TEST_BUNDLE_DIR, error)) << error;
+}
+
+void OfxHostTest::startPlugin(const std::string& context) {
+    ASSERT_EQ(host_.load(), kOfxStatOK);
+    ASSERT_EQ(host_.describe(), kOfxStatOK);
+    ASSERT_EQ(host_.describeInContext(context), kOfxStatOK);
+}
+
+ofxhost::Effect& OfxHostTest::newInstance(const std::string& context) {
+    OfxStatus status = kOfxStatFailed;
+    ofxhost::Effect* instance = host_.createInstance(context, &status);
+    EXPECT_EQ(status, kOfxStatOK);
+    if (instance == nullptr) {
+        throw std::runtime_error("instance refused");
+    }
+    return *instance;
+}
+
+std::filesystem::path OfxHostTest::logFile() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    return std::filesystem::path(dataHome != nullptr ? dataHome : "") / "Quorvane" /
+           "com.qov.fringelux_Resolve.log";
+}
+
+std::string OfxHostTest::logText() {
+    return testsupport::readFile(logFile());
+}
+
+std::size_t OfxHostTest::count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+std::vector<nlohmann::json> OfxHostTest::events(const std::string& event) const {
+    std::vector<nlohmann::json> found;
+    for (const auto& request : server_.requests()) {
+        nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+        if (body.is_object() && body.value("event", "") == event) {
+            found.push_back(std::move(body));
+        }
+    }
+    return found;
+}
+
+}  // namespace ofxtest
