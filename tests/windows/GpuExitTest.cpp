@@ -9,8 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Logger.h"
 #include "TempDir.h"
@@ -43,23 +43,8 @@ TEST(WindowsGpuExit, ReleaseAtProcessExitLogsTheLossAtInfo) {
     const std::filesystem::path logFile = testsupport::readFile(report);
     ASSERT_FALSE(logFile.empty());
     const std::string log = testsupport::readFile(logFile);
-    // The child's kept home: the folder above "home" in the log file's path.
-    for (auto folder = logFile.parent_path(); !folder.empty() && folder != folder.root_path();
-         folder = folder.parent_path()) {
-        if (folder.filename() == "home") {
-            std::filesystem::remove_all(folder.parent_path());
-            break;
-        }
-    }
-    std::size_t lossLines = 0;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("[Engine] Device lost: reason=2") != std::string::npos) {
-            ++lossLines;
-            EXPECT_NE(line.find("] [info] "), std::string::npos) << line;
-        }
-    }
-    EXPECT_EQ(lossLines, 1U) << log;
+    gputest::removeKeptHomeOf(logFile);
+    EXPECT_EQ(gputest::deviceLostLevels(log), (std::vector<std::string>{"info"})) << log;
     EXPECT_EQ(log.find("] [critical] "), std::string::npos) << log;
 }
 

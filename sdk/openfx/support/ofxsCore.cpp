@@ -12,13 +12,14 @@ struct Named {
 };
 
 constexpr Named kContexts[] = {
-    {eContextGenerator, kOfxImageEffectContextGenerator}, {eContextFilter, kOfxImageEffectContextFilter},
+    {eContextGenerator, kOfxImageEffectContextGenerator},   {eContextFilter, kOfxImageEffectContextFilter},
     {eContextTransition, kOfxImageEffectContextTransition}, {eContextPaint, kOfxImageEffectContextPaint},
     {eContextGeneral, kOfxImageEffectContextGeneral},       {eContextRetimer, kOfxImageEffectContextRetimer},
 };
 constexpr Named kDepths[] = {
-    {eBitDepthNone, kOfxBitDepthNone},   {eBitDepthUByte, kOfxBitDepthByte}, {eBitDepthUShort, kOfxBitDepthShort},
-    {eBitDepthHalf, kOfxBitDepthHalf},   {eBitDepthFloat, kOfxBitDepthFloat},
+    {eBitDepthNone, kOfxBitDepthNone},    {eBitDepthUByte, kOfxBitDepthByte},
+    {eBitDepthUShort, kOfxBitDepthShort}, {eBitDepthHalf, kOfxBitDepthHalf},
+    {eBitDepthFloat, kOfxBitDepthFloat},
 };
 constexpr Named kComponents[] = {
     {ePixelComponentNone, kOfxImageComponentNone},
@@ -27,8 +28,10 @@ constexpr Named kComponents[] = {
     {ePixelComponentAlpha, kOfxImageComponentAlpha},
 };
 constexpr Named kDoubleTypes[] = {
-    {eDoubleTypePlain, kOfxParamDoubleTypePlain}, {eDoubleTypeScale, kOfxParamDoubleTypeScale},
-    {eDoubleTypeAngle, kOfxParamDoubleTypeAngle}, {eDoubleTypeTime, kOfxParamDoubleTypeTime},
+    {eDoubleTypePlain, kOfxParamDoubleTypePlain},
+    {eDoubleTypeScale, kOfxParamDoubleTypeScale},
+    {eDoubleTypeAngle, kOfxParamDoubleTypeAngle},
+    {eDoubleTypeTime, kOfxParamDoubleTypeTime},
     {eDoubleTypeAbsoluteTime, kOfxParamDoubleTypeAbsoluteTime},
 };
 
@@ -138,7 +141,8 @@ T valueOr(OfxStatus status, T value, bool throwOnFailure, const char* property) 
 }  // namespace
 
 void PropertySet::propSetString(const char* property, const std::string& value, int index) const {
-    throwSuiteStatusException(propertySuite().propSetString(handle_, property, index, value.c_str()), property);
+    throwSuiteStatusException(propertySuite().propSetString(handle_, property, index, value.c_str()),
+                              property);
 }
 void PropertySet::propSetStringOptional(const char* property, const std::string& value, int index) const {
     const OfxStatus status = propertySuite().propSetString(handle_, property, index, value.c_str());
@@ -162,7 +166,8 @@ std::string PropertySet::propGetString(const char* property, int index, bool thr
     if (status == kOfxStatOK && value == nullptr) {
         status = kOfxStatErrValue;
     }
-    return valueOr(status, status == kOfxStatOK ? std::string(value) : std::string(), throwOnFailure, property);
+    return valueOr(status, status == kOfxStatOK ? std::string(value) : std::string(), throwOnFailure,
+                   property);
 }
 int PropertySet::propGetInt(const char* property, int index, bool throwOnFailure) const {
     int value = 0;
@@ -214,7 +219,9 @@ OfxStatus loadHost() {
     if (g_host == nullptr || g_host->fetchSuite == nullptr) {
         return kOfxStatErrMissingHostFeature;
     }
-    auto fetch = [](const char* name, int version) { return g_host->fetchSuite(g_host->host, name, version); };
+    auto fetch = [](const char* name, int version) {
+        return g_host->fetchSuite(g_host->host, name, version);
+    };
     Suites fetched;
     fetched.property = static_cast<const OfxPropertySuiteV1*>(fetch(kOfxPropertySuite, 1));
     fetched.imageEffect = static_cast<const OfxImageEffectSuiteV1*>(fetch(kOfxImageEffectSuite, 1));

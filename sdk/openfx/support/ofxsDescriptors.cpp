@@ -84,7 +84,8 @@ void ClipDescriptor::setIsMask(bool isMask) {
 
 ImageEffectDescriptor::ImageEffectDescriptor(OfxImageEffectHandle handle) : handle_(handle) {
     OfxPropertySetHandle props = nullptr;
-    throwSuiteStatusException(Private::suites().imageEffect->getPropertySet(handle, &props), "getPropertySet");
+    throwSuiteStatusException(Private::suites().imageEffect->getPropertySet(handle, &props),
+                              "getPropertySet");
     props_ = PropertySet(props);
 }
 
@@ -151,7 +152,8 @@ ClipDescriptor* ImageEffectDescriptor::defineClip(const std::string& name) {
 
 OfxParamSetHandle ImageEffectDescriptor::paramSet() {
     if (paramSet_ == nullptr) {
-        throwSuiteStatusException(Private::suites().imageEffect->getParamSet(handle_, &paramSet_), "getParamSet");
+        throwSuiteStatusException(Private::suites().imageEffect->getParamSet(handle_, &paramSet_),
+                                  "getParamSet");
     }
     return paramSet_;
 }
@@ -159,8 +161,8 @@ OfxParamSetHandle ImageEffectDescriptor::paramSet() {
 template <class Descriptor>
 Descriptor* ImageEffectDescriptor::defineParam(const char* type, const std::string& name) {
     OfxPropertySetHandle props = nullptr;
-    throwSuiteStatusException(Private::suites().parameter->paramDefine(paramSet(), type, name.c_str(), &props),
-                              "paramDefine");
+    throwSuiteStatusException(
+        Private::suites().parameter->paramDefine(paramSet(), type, name.c_str(), &props), "paramDefine");
     auto descriptor = std::unique_ptr<Descriptor>(new Descriptor(name, props));
     Descriptor* raw = descriptor.get();
     params_.push_back(std::move(descriptor));

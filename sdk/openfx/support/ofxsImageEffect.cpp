@@ -58,12 +58,14 @@ void DoubleParam::getValue(double& value) const {
     throwSuiteStatusException(Private::suites().parameter->paramGetValue(handle_, &value), "paramGetValue");
 }
 void ChoiceParam::getValue(int& optionIndex) const {
-    throwSuiteStatusException(Private::suites().parameter->paramGetValue(handle_, &optionIndex), "paramGetValue");
+    throwSuiteStatusException(Private::suites().parameter->paramGetValue(handle_, &optionIndex),
+                              "paramGetValue");
 }
 
 ImageEffect::ImageEffect(OfxImageEffectHandle handle) : handle_(handle) {
     OfxPropertySetHandle props = nullptr;
-    throwSuiteStatusException(Private::suites().imageEffect->getPropertySet(handle, &props), "getPropertySet");
+    throwSuiteStatusException(Private::suites().imageEffect->getPropertySet(handle, &props),
+                              "getPropertySet");
     props_ = PropertySet(props);
     throwSuiteStatusException(Private::suites().imageEffect->getParamSet(handle, &paramSet_), "getParamSet");
     context_ = mapStrToContextEnum(props_.propGetString(kOfxImageEffectPropContext, 0, false));
@@ -110,8 +112,8 @@ Clip* ImageEffect::fetchClip(const std::string& name) {
     }
     OfxImageClipHandle clip = nullptr;
     OfxPropertySetHandle props = nullptr;
-    throwSuiteStatusException(Private::suites().imageEffect->clipGetHandle(handle_, name.c_str(), &clip, &props),
-                              "clipGetHandle");
+    throwSuiteStatusException(
+        Private::suites().imageEffect->clipGetHandle(handle_, name.c_str(), &clip, &props), "clipGetHandle");
     auto& slot = clips_[name];
     slot = std::make_unique<Clip>(name, clip, props);
     return slot.get();

@@ -59,8 +59,10 @@ OfxPointD renderScale(const PropertySet& args) {
 }
 
 OfxRectI renderWindow(const PropertySet& args) {
-    return {args.propGetInt(kOfxImageEffectPropRenderWindow, 0), args.propGetInt(kOfxImageEffectPropRenderWindow, 1),
-            args.propGetInt(kOfxImageEffectPropRenderWindow, 2), args.propGetInt(kOfxImageEffectPropRenderWindow, 3)};
+    return {args.propGetInt(kOfxImageEffectPropRenderWindow, 0),
+            args.propGetInt(kOfxImageEffectPropRenderWindow, 1),
+            args.propGetInt(kOfxImageEffectPropRenderWindow, 2),
+            args.propGetInt(kOfxImageEffectPropRenderWindow, 3)};
 }
 
 // The instance behind an effect handle (set by the create-instance action).
@@ -70,14 +72,16 @@ ImageEffect* instanceOf(const void* handle) {
         suites().imageEffect->getPropertySet(effectHandle(handle), &props) != kOfxStatOK) {
         throw Exception::Suite(kOfxStatErrBadHandle, "no effect instance");
     }
-    auto* effect = static_cast<ImageEffect*>(PropertySet(props).propGetPointer(kOfxPropInstanceData, 0, false));
+    auto* effect =
+        static_cast<ImageEffect*>(PropertySet(props).propGetPointer(kOfxPropInstanceData, 0, false));
     if (effect == nullptr) {
         throw Exception::Suite(kOfxStatErrBadHandle, "no effect instance");
     }
     return effect;
 }
 
-OfxStatus instanceAction(const char* action, const void* handle, const PropertySet& in, const PropertySet& out) {
+OfxStatus instanceAction(const char* action, const void* handle, const PropertySet& in,
+                         const PropertySet& out) {
     ImageEffect* effect = instanceOf(handle);
     if (is(action, kOfxActionDestroyInstance)) {
         effect->getPropertySet().propSetPointer(kOfxPropInstanceData, nullptr);
@@ -89,7 +93,8 @@ OfxStatus instanceAction(const char* action, const void* handle, const PropertyS
         args.renderWindow = renderWindow(in);
         args.fieldToRender = in.propGetString(kOfxImageEffectPropFieldToRender, 0, false);
         args.sequentialRenderStatus = in.propGetInt(kOfxImageEffectPropSequentialRenderStatus, 0, false) != 0;
-        args.interactiveRenderStatus = in.propGetInt(kOfxImageEffectPropInteractiveRenderStatus, 0, false) != 0;
+        args.interactiveRenderStatus =
+            in.propGetInt(kOfxImageEffectPropInteractiveRenderStatus, 0, false) != 0;
         effect->render(args);
     } else if (is(action, kOfxActionInstanceChanged)) {
         InstanceChangedArgs args;
@@ -243,7 +248,8 @@ OfxStatus dispatch(const char* action, const void* handle, OfxPropertySetHandle 
         throwSuiteStatusException(suites().imageEffect->getPropertySet(effectHandle(handle), &props),
                                   "getPropertySet");
         const PropertySet instanceProps(props);
-        const ContextEnum context = mapStrToContextEnum(instanceProps.propGetString(kOfxImageEffectPropContext));
+        const ContextEnum context =
+            mapStrToContextEnum(instanceProps.propGetString(kOfxImageEffectPropContext));
         std::unique_ptr<ImageEffect> effect(factory.createInstance(effectHandle(handle), context));
         if (!effect) {
             return kOfxStatFailed;
