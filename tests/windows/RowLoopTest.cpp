@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -130,17 +132,25 @@ TEST(WindowsRowLoop, ConvertsEveryPixelOnceAndLeavesPaddingAlone) {
 // would see one thread only. Pixels of one row stay in order on one thread.
 struct ThreadLog {
     std::mutex mutex;
+    std::condition_variable arrived;
     std::set<DWORD> threads;
+    bool someoneWaited = false;
     std::vector<int> lastX;
-    bool inOrder = true;
+    std::atomic<bool> inOrder{true};
 };
 
 bool recordThread(void* refcon, int x, int y, Word* /*in*/, Word* /*out*/) {
     auto& log = *static_cast<ThreadLog*>(refcon);
     if (x == 0) {
-        ::Sleep(2);
-        const std::lock_guard lock(log.mutex);
+        std::unique_lock lock(log.mutex);
         log.threads.insert(::GetCurrentThreadId());
+        log.arrived.notify_all();
+        // The first row holds its thread until a second thread takes a row (or a generous
+        // time has passed), so a loop that runs every row on one thread shows as exactly that.
+        if (!log.someoneWaited) {
+            log.someoneWaited = true;
+            log.arrived.wait_for(lock, std::chrono::seconds(10), [&log] { return log.threads.size() > 1; });
+        }
     }
     // Each row is written by one thread only, so its slot needs no lock.
     int& last = log.lastX[static_cast<std::size_t>(y)];
