@@ -5,7 +5,8 @@
 # folders at a fresh temporary folder before any test runs) and registers every test case as
 # its own CTest test, so process-wide state never leaks between cases.
 # VULKAN_DRIVER names the only Vulkan driver the tests may load; without it they get none,
-# whatever the machine has installed (the test main pins the loader, VulkanDriver.h).
+# whatever the machine has installed (the test main pins the loader, VulkanDriver.h; under
+# Wine the runner, cmake/wine-run.sh, names a missing manifest for an empty name).
 #
 # In the Windows build the programs run under Wine (cmake/wine-run.sh, the cross-compiling
 # emulator): every test also carries the label "windows" and needs the Wine session fixture,
@@ -40,11 +41,6 @@ function(fringelux_add_gtest target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE fringelux_test_support GTest::gtest GTest::gmock ${ARG_LIBS})
   fringelux_warnings(${target})
-  if(WIN32)
-    # Tests may set environment variables with the POSIX calls (tests/support/platform/windows).
-    target_compile_options(${target} PRIVATE
-      -include "${PROJECT_SOURCE_DIR}/tests/support/platform/windows/PosixEnvironment.h")
-  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
@@ -52,12 +48,12 @@ function(fringelux_add_gtest target)
     PROPERTIES
       LABELS "${ARG_LABEL}"
       TIMEOUT ${ARG_TIMEOUT})
+  # An empty driver name means no driver (the test main turns it into a missing manifest).
+  list(PREPEND ARG_ENVIRONMENT "VK_ICD_FILENAMES=${ARG_VULKAN_DRIVER}")
   # List-valued properties do not survive discovery's argument passing, so they are applied by
   # a script that CTest runs after the discovered tests are defined: the ENVIRONMENT and, in
   # the Windows build, the second label and the Wine session fixture.
   set(late_properties "")
-  # An empty driver name means no driver (the test main turns it into a missing manifest).
-  list(PREPEND ARG_ENVIRONMENT "VK_ICD_FILENAMES=${ARG_VULKAN_DRIVER}")
   if(ARG_ENVIRONMENT)
     string(APPEND late_properties " ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]")
   endif()

@@ -38,9 +38,12 @@ export WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEDEBUG=-all
 : "${VK_ICD_FILENAMES:=$state/no-vulkan-driver.json}"
-export VK_ICD_FILENAMES
-# Only the driver named above: no implicit layers or extra driver folders from the machine.
-unset VK_ADD_DRIVER_FILES VK_DRIVER_FILES VK_LAYER_PATH VK_ADD_LAYER_PATH
+# Only the driver named above (the newer variable name, which would win, gets the same value);
+# no variable that adds, selects or re-enables drivers or layers, and no implicit layers.
+export VK_ICD_FILENAMES VK_DRIVER_FILES="$VK_ICD_FILENAMES"
+unset VK_ADD_DRIVER_FILES VK_LOADER_DRIVERS_SELECT VK_LOADER_DRIVERS_DISABLE VK_LAYER_PATH \
+  VK_ADD_LAYER_PATH VK_IMPLICIT_LAYER_PATH VK_ADD_IMPLICIT_LAYER_PATH VK_INSTANCE_LAYERS \
+  VK_LOADER_LAYERS_ENABLE VK_LOADER_LAYERS_ALLOW
 export VK_LOADER_LAYERS_DISABLE='~implicit~'
 
 xvfb_alive() {

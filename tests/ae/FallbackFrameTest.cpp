@@ -76,6 +76,16 @@ protected:
         EXPECT_TRUE(input.paddingIntact());
     }
 
+    // Every pixel still holds `colour` (as the layer's format stores it).
+    static void expectUntouched(const HostLayer& layer, const std::array<float, 4>& colour) {
+        for (int y = 0; y < layer.height(); ++y) {
+            for (int x = 0; x < layer.width(); ++x) {
+                ASSERT_EQ(layer.rgba(x, y), colour) << x << "," << y;
+            }
+        }
+        EXPECT_TRUE(layer.guardsIntact());
+    }
+
     aehost::Host host_{aehost::App::AfterEffects};
 };
 
@@ -119,13 +129,21 @@ TEST_F(FallbackFrame, an_unknown_pixel_format_is_left_untouched) {
     output.fillRgba({0.25f, 0.5f, 0.75f, 1.0f});
     const auto before = output.rgba(3, 4);
     EXPECT_EQ(render(input, output), PF_Err_NONE);
-    for (int y = 0; y < 20; ++y) {
-        for (int x = 0; x < 30; ++x) {
-            ASSERT_EQ(output.rgba(x, y), before);
-        }
-    }
+    expectUntouched(output, before);
     EXPECT_EQ(aetest::levelOf("[Fringelux] Render fallback: dimmed passthrough frame with warning plate"),
               "warn");
+}
+
+TEST_F(FallbackFrame, rows_shorter_than_their_pixels_are_refused_and_never_written) {
+    HostLayer input(PF_PixelFormat_ARGB32, 30, 20);
+    HostLayer output(PF_PixelFormat_ARGB32, 30, 20);
+    paint(input);
+    output.fillRgba({0.25f, 0.5f, 0.75f, 1.0f});
+    const auto before = output.rgba(29, 19);
+    output.world().rowbytes = 30 * 4 - 8;  // a host that describes its rows wrongly
+    EXPECT_EQ(render(input, output), PF_Err_NONE);
+    output.world().rowbytes = 30 * 4;
+    expectUntouched(output, before);
 }
 
 class StartedEngineFallback : public FallbackFrame {

@@ -5,10 +5,11 @@ target_link_libraries(fringelux_ae_frame_test_support PUBLIC
   fringelux_ae_test_support fringelux_effect_gpu_test_support)
 fringelux_warnings(fringelux_ae_frame_test_support)
 
+# Under ThreadSanitizer the effect tests' suppressions of the uninstrumented libraries apply.
 fringelux_add_gtest(ae_frame_tests LABEL ae TIMEOUT 300
   SOURCES FrameTest.cpp
   LIBS fringelux_ae_frame_test_support fringelux_ae_test_support fringelux_ae_test_host
-       fringelux_effect_gpu_test_support
+       fringelux_effect_gpu_test_support fringelux_effect_sanitizer_options
   ENVIRONMENT ${FRINGELUX_AE_TEST_ENV})
 fringelux_use_dawn(ae_frame_tests)
 

@@ -3,6 +3,7 @@
 // encodings, and a small test pass whose every output pixel the test can predict exactly.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ std::string logText();
 std::size_t countLogLines(const std::string& needle);
 // Number of log lines of one level ("critical", "warn", ...).
 std::size_t countLevel(const std::string& level);
+// The level of every "[Engine] Device lost:" line of a log text, in order.
+std::vector<std::string> deviceLostLevels(const std::string& log);
+// Removes the temporary home a child test process kept (FRINGELUX_KEEP_TEST_HOME), given the
+// path of its log file inside it.
+void removeKeptHomeOf(const std::filesystem::path& logFile);
 
 // Binary16 bits of a float that half precision represents exactly (tests use only such values).
 std::uint16_t toHalf(float value);

@@ -26,8 +26,22 @@ int waitReadable(Socket first, Socket second, int timeoutMs);
 // Bytes received into `buffer` (at most `size`); 0 when the peer closed, < 0 on an error.
 long receiveSome(Socket socket, char* buffer, std::size_t size);
 
+// Bytes sent from `bytes` (at most `size`, at least 1 unless failed); <= 0 when the
+// connection failed.
+long sendSome(Socket socket, const char* bytes, std::size_t size);
+
 // Sends every byte; false when the connection failed.
-bool sendAll(Socket socket, const std::string& bytes);
+inline bool sendAll(Socket socket, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const long n = sendSome(socket, bytes.data() + sent, bytes.size() - sent);
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 // Ends our side of the stream (FIN) and closes the socket.
 void finishAndClose(Socket socket);

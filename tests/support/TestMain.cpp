@@ -1,9 +1,9 @@
 // Shared main of every test program: before any test (or any static logger use in a
 // test) touches the disk, the user's folders (HOME and XDG_DATA_HOME; on Windows HOME,
 // USERPROFILE and APPDATA) point at a fresh temporary folder, so no test ever writes into
-// the real home folder. The folder is removed at exit unless
-// FRINGELUX_KEEP_TEST_HOME is set. The Vulkan loader is pinned to the driver the test's
-// registration named, or to none (VulkanDriver.h).
+// the real home folder. The folder is removed at exit unless FRINGELUX_KEEP_TEST_HOME is set.
+// The Vulkan loader is pinned to the driver the test's registration named, or to none
+// (VulkanDriver.h; under Wine the runner, cmake/wine-run.sh, pins the host's loader).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

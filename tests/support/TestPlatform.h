@@ -15,7 +15,7 @@ void pointUserFoldersAt(const std::filesystem::path& home);
 // The number of threads this process has now.
 std::size_t threadCount();
 
-// The CPU time this process has used so far (user and system), in seconds.
+// Processor time (user and system) this process has used so far, in seconds.
 double processCpuSeconds();
 
 }  // namespace testsupport::platform

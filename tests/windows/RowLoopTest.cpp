@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -104,45 +106,51 @@ TEST(WindowsRowLoop, RefusesBadArgumentsWithoutCallingAnything) {
     EXPECT_TRUE(frame.untouched());
 }
 
-TEST(WindowsRowLoop, ExactRowBytesAreAccepted) {
-    Frame frame(13, 9, 13, 13);
-    g_calls = 0;
-    EXPECT_FALSE(frame.run());
-    EXPECT_EQ(g_calls.load(), 13 * 9);
-    frame.expectConvertedWithPaddingUntouched();
-}
-
-TEST(WindowsRowLoop, OneRowImageIsConvertedCompletely) {
-    Frame frame(257, 1, 257, 260);
-    g_calls = 0;
-    EXPECT_FALSE(frame.run());
-    EXPECT_EQ(g_calls.load(), 257);
-    frame.expectConvertedWithPaddingUntouched();
-}
-
-TEST(WindowsRowLoop, PaddedRowsKeepTheirPadding) {
-    Frame frame(37, 301, 40, 45);
-    g_calls = 0;
-    EXPECT_FALSE(frame.run());
-    EXPECT_EQ(g_calls.load(), 37 * 301);
-    frame.expectConvertedWithPaddingUntouched();
+// Every pixel once, at its address, and nothing past a row's pixels: exact row bytes, a single
+// row (which may run on the calling thread alone) and padded rows on both sides.
+TEST(WindowsRowLoop, ConvertsEveryPixelOnceAndLeavesPaddingAlone) {
+    const struct {
+        const char* what;
+        int width, height;
+        std::size_t srcPitch, dstPitch;
+    } cases[] = {
+        {"exact row bytes", 13, 9, 13, 13},
+        {"one row", 257, 1, 257, 260},
+        {"padded rows", 37, 301, 40, 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frame frame(c.width, c.height, c.srcPitch, c.dstPitch);
+        g_calls = 0;
+        EXPECT_FALSE(frame.run());
+        EXPECT_EQ(g_calls.load(), c.width * c.height);
+        frame.expectConvertedWithPaddingUntouched();
+    }
 }
 
 // Rows that take a while must be shared out: a serial loop (what MinGW's parallel policy gives)
 // would see one thread only. Pixels of one row stay in order on one thread.
 struct ThreadLog {
     std::mutex mutex;
+    std::condition_variable arrived;
     std::set<DWORD> threads;
+    bool someoneWaited = false;
     std::vector<int> lastX;
-    bool inOrder = true;
+    std::atomic<bool> inOrder{true};
 };
 
 bool recordThread(void* refcon, int x, int y, Word* /*in*/, Word* /*out*/) {
     auto& log = *static_cast<ThreadLog*>(refcon);
     if (x == 0) {
-        ::Sleep(2);
-        const std::lock_guard lock(log.mutex);
+        std::unique_lock lock(log.mutex);
         log.threads.insert(::GetCurrentThreadId());
+        log.arrived.notify_all();
+        // The first row holds its thread until a second thread takes a row (or a generous
+        // time has passed), so a loop that runs every row on one thread shows as exactly that.
+        if (!log.someoneWaited) {
+            log.someoneWaited = true;
+            log.arrived.wait_for(lock, std::chrono::seconds(10), [&log] { return log.threads.size() > 1; });
+        }
     }
     // Each row is written by one thread only, so its slot needs no lock.
     int& last = log.lastX[static_cast<std::size_t>(y)];

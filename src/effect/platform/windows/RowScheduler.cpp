@@ -55,9 +55,9 @@ void forEachRowParallel(int rows, void (*task)(void* context, int y), void* cont
     }
     while (queue.runOne()) {
     }
-    // Every submitted callback has run (or found nothing left) before this returns, so the
-    // queue on this stack outlives them all.
-    ::WaitForThreadpoolWorkCallbacks(work, FALSE);
+    // Every row has been taken by now. Callbacks still queued would find nothing left, so they
+    // are cancelled; those running are waited for, so the queue on this stack outlives them.
+    ::WaitForThreadpoolWorkCallbacks(work, TRUE);
     ::CloseThreadpoolWork(work);
 }
 

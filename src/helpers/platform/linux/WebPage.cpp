@@ -4,6 +4,10 @@
 // is reaped by a detached thread that waits for exactly this process id, so the caller never
 // blocks and no SIGCHLD disposition of the host is changed; when the host reaps children itself
 // (SIGCHLD ignored, or a handler that waits for any child) the wait simply finds nothing.
+// The reaper runs code of this module for as long as the browser keeps the opener alive, which
+// can outlast the host's use of the plug-in: once one has started, the module stays mapped
+// until the process ends, even when the host closes it (OpenFX hosts do at quit).
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,7 +26,20 @@ namespace fringelux {
 
 namespace {
 
+// Takes a reference to this module that is never given back, and marks it not to be unloaded.
+void keepThisModuleMapped() {
+    static const bool pinned = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&keepThisModuleMapped), &info) == 0 || info.dli_fname == nullptr) {
+            return false;
+        }
+        return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    }();
+    (void)pinned;
+}
+
 void reapInBackground(pid_t child) {
+    keepThisModuleMapped();
     try {
         std::thread([child] {
             int status = 0;

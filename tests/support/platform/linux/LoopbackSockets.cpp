@@ -71,19 +71,14 @@ long receiveSome(Socket socket, char* buffer, std::size_t size) {
     return static_cast<long>(::recv(fd(socket), buffer, size, 0));
 }
 
-bool sendAll(Socket socket, const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd(socket), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+long sendSome(Socket socket, const char* bytes, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::send(fd(socket), bytes, size, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            return false;
-        }
-        sent += static_cast<std::size_t>(n);
+        return static_cast<long>(n);
     }
-    return true;
 }
 
 void finishAndClose(Socket socket) {

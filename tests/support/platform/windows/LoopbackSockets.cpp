@@ -89,18 +89,9 @@ long receiveSome(Socket socket, char* buffer, std::size_t size) {
     return ::recv(sock(socket), buffer, capped, 0);
 }
 
-bool sendAll(Socket socket, const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const std::size_t left = bytes.size() - sent;
-        const int chunk = left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left);
-        const int n = ::send(sock(socket), bytes.data() + sent, chunk, 0);
-        if (n <= 0) {
-            return false;
-        }
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
+long sendSome(Socket socket, const char* bytes, std::size_t size) {
+    const int chunk = size > 0x7fffffff ? 0x7fffffff : static_cast<int>(size);
+    return ::send(sock(socket), bytes, chunk, 0);
 }
 
 void finishAndClose(Socket socket) {

@@ -68,16 +68,13 @@ std::size_t threadCount() {
 }
 
 double processCpuSeconds() {
-    FILETIME created{};
-    FILETIME exited{};
-    FILETIME kernel{};
-    FILETIME user{};
-    if (::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user) == FALSE) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user) == 0) {
         return 0.0;
     }
     const auto seconds = [](const FILETIME& t) {
-        const auto ticks = (static_cast<unsigned long long>(t.dwHighDateTime) << 32U) | t.dwLowDateTime;
-        return static_cast<double>(ticks) / 1e7;  // 100-nanosecond units
+        const auto ticks = (static_cast<std::uint64_t>(t.dwHighDateTime) << 32U) | t.dwLowDateTime;
+        return static_cast<double>(ticks) / 1e7;  // 100-ns units
     };
     return seconds(kernel) + seconds(user);
 }

@@ -12,14 +12,7 @@ namespace qv::gpu::detail {
 namespace {
 
 WGPUAdapter requestFor(WGPUInstance instance, WGPUBackendType backend) {
-    WGPURequestAdapterOptions options{};
-    options.nextInChain = nullptr;
-    options.featureLevel = WGPUFeatureLevel_Core;
-    options.powerPreference = WGPUPowerPreference_HighPerformance;
-    options.forceFallbackAdapter = 0;
-    options.backendType = backend;
-    options.compatibleSurface = nullptr;
-    return wgpu::Instance(instance).requestAdapter(options);
+    return wgpu::Instance(instance).requestAdapter(engineAdapterOptions(backend));
 }
 
 // The backend the variable asks for; every set value, recognised or not, is recorded.

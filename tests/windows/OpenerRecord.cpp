@@ -1,8 +1,11 @@
-// The opener stand-in on Windows: the test session's shell association writes each address, in
-// quotes, to C:\fringelux-opened-urls.txt (cmake/wine-run.sh); this reads it back as plain lines.
+// The session's association writes each address, in quotes, to C:\fringelux-opened-urls.txt
+// (cmake/wine-run.sh); this reads it back as plain lines.
 #include "OpenerRecord.h"
 
+#include <algorithm>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "TempDir.h"
 
@@ -31,6 +34,18 @@ std::string OpenerRecord::text() const {
         }
     }
     return lines;
+}
+
+std::string OpenerRecord::waitFor(std::size_t count) const {
+    std::string recorded;
+    for (int i = 0; i < 200; ++i) {
+        recorded = text();
+        if (static_cast<std::size_t>(std::count(recorded.begin(), recorded.end(), '\n')) >= count) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return recorded;
 }
 
 }  // namespace testsupport
