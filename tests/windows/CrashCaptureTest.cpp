@@ -141,6 +141,12 @@ TEST_F(WindowsCrash, a_fault_in_the_host_leaves_a_report_that_is_not_ours) {
     EXPECT_FALSE(ch::hasAddressesFromOurModule(parsed)) << parsed.details;
 }
 
+TEST_F(WindowsCrash, the_plugin_stays_loaded_for_its_filter_after_the_host_frees_it) {
+    EXPECT_EQ(runHost({"unload-host-fault", folder_.string()}),
+              static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    EXPECT_EQ(ch::parseReport(report()).code, "0xC0000005");
+}
+
 TEST_F(WindowsCrash, the_host_filter_installed_before_the_plugin_runs_after_the_report) {
     const fs::path marker = dir_.path() / "host-filter.txt";
     EXPECT_EQ(runHost({"host-filter", folder_.string(), marker.string()}), kHostFilterExitCode);

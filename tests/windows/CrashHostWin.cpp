@@ -5,6 +5,7 @@
 //
 //   plugin-fault            access violation inside the plug-in
 //   host-fault              access violation in the host's own code
+//   unload-host-fault       the host frees the plug-in DLL, then faults in its own code
 //   host-filter             the host registers its own unhandled-exception filter before it
 //                           loads the plug-in, then the plug-in faults; the host's filter writes
 //                           the marker file (noting whether the report was already there) and
@@ -71,6 +72,13 @@ int main(int argc, char** argv) {
     if (mode == "plugin-fault" || mode == "host-filter") {
         entry<FaultFn>(plugin, "crashplugin_fault")();
     } else if (mode == "host-fault") {
+        hostFault();
+    } else if (mode == "unload-host-fault") {
+        ::FreeLibrary(plugin);
+        if (::GetModuleHandleA("crash_plugin_win.dll") == nullptr) {
+            std::fprintf(stderr, "crash_host_win: the plug-in was unloaded\n");
+            return 5;
+        }
         hostFault();
     } else if (mode.rfind("terminate-", 0) == 0) {
         entry<TerminateFn>(plugin, "crashplugin_terminate")(mode.substr(10).c_str());

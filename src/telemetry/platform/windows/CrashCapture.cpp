@@ -163,6 +163,14 @@ bool install(const std::string& folder) {
         g_moduleSize = 0;
     }
 
+    // The filter and the terminate handler stay registered for the life of the process, so the
+    // code they run must stay mapped too: a host that unloads the plug-in (an OpenFX host after
+    // scanning, say) would otherwise jump into freed memory at its next unhandled exception.
+    HMODULE pinned = nullptr;
+    ::GetModuleHandleExA(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+        reinterpret_cast<LPCSTR>(reinterpret_cast<std::uintptr_t>(&unhandledExceptionFilter)), &pinned);
+
     ::SymSetOptions(kSymbolOptions);
     ::SymInitialize(::GetCurrentProcess(), nullptr, TRUE);
 
