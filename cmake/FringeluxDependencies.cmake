@@ -1,4 +1,9 @@
 # Third-party libraries, all from Debian packages (scripts/bootstrap.sh installs them).
+if(WIN32)
+  include(FringeluxWindowsDependencies)
+  return()
+endif()
+
 find_package(Threads REQUIRED)
 find_package(CURL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)

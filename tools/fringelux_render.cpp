@@ -206,7 +206,8 @@ int run(const Options& options) {
     if (fringelux::Render(&in, &out, format, &uniforms) != 0) {
         const std::string warning = engine.getRenderWarning();
         std::fprintf(stderr, "fringelux-render: the frame was not rendered%s%s (details in %s)\n",
-                     warning.empty() ? "" : ": ", warning.c_str(), logger::detail::log_path().c_str());
+                     warning.empty() ? "" : ": ", warning.c_str(),
+                     logger::detail::log_path().string().c_str());
         return 1;
     }
 

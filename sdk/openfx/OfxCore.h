@@ -11,11 +11,12 @@
 extern "C" {
 #endif
 
-// The headers' export macro; on Linux visibility comes from the build (see the support library).
+// The headers' export macro, for the binary's two entry points: a DLL export on Windows, default
+// visibility elsewhere (the support library and the plug-in are built with hidden visibility).
 #ifdef _WIN32
 #define OfxExport extern __declspec(dllexport)
 #else
-#define OfxExport extern
+#define OfxExport extern __attribute__((visibility("default")))
 #endif
 
 typedef int OfxStatus;

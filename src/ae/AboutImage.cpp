@@ -2,13 +2,12 @@
 #include "AboutImage.h"
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include <stb_image.h>
 
-#include "AE_SuiteUtils.h"
+#include "HostHandleCopy.h"
 #include "Logger.h"
 
 namespace {
@@ -34,21 +33,10 @@ PF_Err LoadAboutImage(PF_InData* in_data, DrawbotCachedImage* image) {
     }
 
     const auto bytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3u;
-    AEGP_SuiteHandler suites(in_data->pica_basicP);
-    const PF_HandleSuite1* handles = suites.HandleSuite1();
-    PF_Handle pixels = handles->host_new_handle(bytes);
-    if (pixels == nullptr) {
-        logger::log(logger::lvl::err) << "About image memory allocation failed";
-        return PF_Err_OUT_OF_MEMORY;
+    PF_Handle pixels = nullptr;
+    if (const PF_Err err = copyIntoNewHandle(in_data, decoded.get(), bytes, &pixels); err != PF_Err_NONE) {
+        return err;
     }
-    void* target = handles->host_lock_handle(pixels);
-    if (target == nullptr) {
-        handles->host_dispose_handle(pixels);
-        logger::log(logger::lvl::err) << "About image memory allocation failed";
-        return PF_Err_OUT_OF_MEMORY;
-    }
-    std::memcpy(target, decoded.get(), bytes);
-    handles->host_unlock_handle(pixels);
 
     image->pixels = pixels;
     image->width = width;

@@ -1,8 +1,6 @@
 // The analytics facade over the process's single PostHog client.
 #include "Analytics.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CrashPlatform.h"
 #include "Logger.h"
 #include "PostHogBuildSettings.h"
 #include "PostHogClient.h"
@@ -151,7 +150,7 @@ void installCrashHandler(const std::string& folder) {
     }
     const std::string dir = folder.empty() ? getCrashReportsDir() : folder;
     for (const std::string& level : detail::folderLevels(dir)) {
-        ::mkdir(level.c_str(), 0755);  // an existing level is fine; other failures too
+        PostHog::CrashHandler::Internal::makeFolder(level);  // an existing level is fine; other failures too
     }
     g_client->installCrashHandler(dir);
     const std::string logPath = logger::detail::log_path().string();

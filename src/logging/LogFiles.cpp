@@ -45,7 +45,7 @@ std::filesystem::path log_path_rotated(std::size_t n) {
     return logs_dir() / (settings_copy().log_base + "." + std::to_string(n) + ".log");
 }
 
-bool check_and_rotate_if_needed() {
+bool rotation_due() {
     const std::filesystem::path current = log_path();
     std::error_code ec;
     const auto status = std::filesystem::status(current, ec);
@@ -53,7 +53,11 @@ bool check_and_rotate_if_needed() {
         return false;
     }
     const std::uintmax_t size = std::filesystem::file_size(current, ec);
-    if (ec || size < settings_copy().max_file_size) {
+    return !ec && size >= settings_copy().max_file_size;
+}
+
+bool check_and_rotate_if_needed() {
+    if (!rotation_due()) {
         return false;
     }
     rotate_logs();

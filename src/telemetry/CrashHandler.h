@@ -2,11 +2,12 @@
 // Crash capture and crash reports.
 //
 // `install` puts process-wide handlers in place once per process (the first folder wins):
-// a POSIX signal handler for SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL and a terminate
-// handler. When the process dies they write the crash report file "pending_crash.txt" into
-// the crash-reports folder and then hand over to what the host had installed before them
-// (its signal actions and its terminate handler), so the process ends as it would have
-// without them. The handlers are never uninstalled.
+// a POSIX signal handler for SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL (on Windows the
+// top-level exception filter) and a terminate handler. When the process dies they write the
+// crash report file "pending_crash.txt" into the crash-reports folder and then hand over to
+// what the host had installed before them (its signal actions or exception filter, and its
+// terminate handler), so the process ends as it would have without them. The handlers are
+// never uninstalled.
 //
 // The next start reads that file back (`loadPendingReport`), decides whether it concerns
 // our own image (`hasAddressesFromOurModule`) and describes it (`generateCrashDescription`).
@@ -19,7 +20,7 @@
 // Files in the crash folder are created and opened without following symbolic links.
 // Nothing here takes a lock; `install` and the side-file writers are called under the
 // analytics facade's lock and must not overlap.
-#include <csignal>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -115,9 +116,14 @@ extern std::uintptr_t g_loadAddress;
 extern std::uintptr_t g_moduleSize;
 extern char g_crashFilePath[kPathCapacity];
 extern char g_crashBuffer[kCrashBufferSize];
+// Thread number (CrashPlatform.h) of the thread writing a crash report; 0 while none does.
+extern std::atomic<long> g_reportOwner;
 
-void signalHandlerWithInfo(int signal, siginfo_t* info, void* context);
+// Writes the terminate report, then runs the terminate handler that was in place before
+// ours (abort when there was none or it returns).
 [[noreturn]] void terminateHandler();
+// Registers `terminateHandler`, keeping the previous handler for it.
+void installTerminateHandler();
 
 // Leading white space, an optional sign, then decimal digits up to the first other
 // character. False when there is no digit or the number lies outside [minValue, maxValue]
@@ -139,10 +145,8 @@ void forEachLine(std::string_view text, OnLine&& onLine) {
     }
 }
 
-// Builds the signal report into `out` (capacity `size`, always NUL-terminated) and returns
-// its length. Async-signal-safe; `frames` may be null when `frameCount` is 0.
-std::size_t formatSignalReport(char* out, std::size_t size, int signal, const siginfo_t* info,
-                               long long seconds, void* const* frames, int frameCount);
-
 }  // namespace Internal
 }  // namespace PostHog::CrashHandler
+
+// The platform's own capture: the signal handler, or the Windows exception filter.
+#include "CrashCapture.h"

@@ -28,7 +28,13 @@ int openForCrashReport(const char* path);
 // Replaces the file with `bytes`; false when it cannot be opened for writing.
 bool writeFileNoFollow(const std::string& path, const std::string& bytes);
 
+// Replaces the file with `text` as a text-mode stream writes it: on Windows every line feed
+// becomes a carriage return and a line feed. False when it cannot be opened for writing.
+bool writeTextFileNoFollow(const std::string& path, const std::string& text);
+
 // Reads the whole file into `bytes`; false when it cannot be opened or is not a regular file.
+// On Windows a carriage return before a line feed is dropped, as a text-mode stream reads
+// it, so the text-file writers' line ends come back as plain line feeds.
 bool readFileNoFollow(const std::string& path, std::string& bytes);
 
 // Creates one folder level with mode 0755; failures are ignored.

@@ -26,7 +26,7 @@ std::optional<std::string> readSideFile(const std::string& path) {
 
 // False when the path is empty or the file does not open for writing.
 bool writeSideFile(const std::string& path, const std::string& text) {
-    return !path.empty() && Internal::writeFileNoFollow(path, text);
+    return !path.empty() && Internal::writeTextFileNoFollow(path, text);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // Machine identifier: node text, SHA-256 digest, UUID-style grouping, persisted form.
 #include "MachineID.h"
 
-#include <openssl/sha.h>
-
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -54,8 +52,10 @@ std::string getHashedMacIdFromNode(unsigned long long node) {
         return {};
     }
     const std::string text = nodeText(node);
-    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
+    std::array<unsigned char, 32> digest{};
+    if (!detail::sha256(text, digest)) {
+        return {};
+    }
     const std::string digits = hex(digest.data(), digest.size());
     if (digits.size() < 32) {
         return {};

@@ -9,9 +9,18 @@
 // exact derivation: do not "fix" it.
 //
 // Stateless; no cache, no lock, nothing reported. Empty results mean "no identifier".
+#include <array>
 #include <string>
 
 namespace PostHog::MachineID {
+
+namespace detail {
+
+// SHA-256 digest of `text` into `digest` (platform file: OpenSSL on Linux, CNG on Windows);
+// false when the system's hash provider fails.
+bool sha256(const std::string& text, std::array<unsigned char, 32>& digest);
+
+}  // namespace detail
 
 // The node of the first suitable network interface, hashed; "" when there is none.
 std::string getHashedMacId();

@@ -1,7 +1,5 @@
 // Start-up of the client: reporting switch, defaults, distinct id, platform text, sender.
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <utility>
 
 #include "ClientImpl.h"
@@ -12,16 +10,6 @@
 namespace PostHog {
 
 Client::Impl::Impl(Config configuration) : config(std::move(configuration)) {}
-
-bool Client::Impl::checkOptOutFile() const {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        return false;
-    }
-    // Only its presence counts; the content is never read.
-    std::ifstream marker(std::string(home) + "/.posthog_optout");
-    return marker.is_open();
-}
 
 bool Client::Impl::initialize() {
     // A client that has been shut down stays down: its sender would not run again, so a

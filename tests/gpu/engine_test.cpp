@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <iostream>
 
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -25,20 +24,7 @@ namespace {
 
 using qv::gpu::Engine;
 
-// The level of every "[Engine] Device lost:" line of a log text, in order.
-std::vector<std::string> deviceLostLevels(const std::string& log) {
-    std::vector<std::string> levels;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("[Engine] Device lost: ") == std::string::npos) {
-            continue;
-        }
-        const auto open = line.find("] [");
-        const auto close = open == std::string::npos ? open : line.find(']', open + 3);
-        levels.push_back(close == std::string::npos ? "?" : line.substr(open + 3, close - open - 3));
-    }
-    return levels;
-}
+using gputest::deviceLostLevels;
 
 TEST(Engine, InitializesOnceAndSkipsTheSecondCall) {
     auto& engine = gputest::startedEngine();
@@ -52,7 +38,7 @@ TEST(Engine, InitializesOnceAndSkipsTheSecondCall) {
     engine.initialize();
     EXPECT_EQ(engine.device, device);
     EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Initializing WebGPU compute engine..."), 1U);
-    EXPECT_EQ(gputest::countLogLines("[warn] [thread "), 1U);
+    EXPECT_EQ(gputest::countLogLines("[warn] [thread "), 1U + gputest::kStartExtras.warnLines);
     EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Already initialized, skipping"), 1U);
     EXPECT_EQ(gputest::countLogLines("[qv::gpu::Engine] Initialization complete"), 1U);
     EXPECT_EQ(gputest::countLevel("critical"), 0U);
@@ -86,7 +72,8 @@ TEST(Engine, LogsAdapterRequestedAndDeviceLimits) {
     const std::string numbers =
         "maxTextureDimension2D=" + std::to_string(engine.adapterLimits.maxTextureDimension2D) +
         " maxBufferSize=" + std::to_string(engine.adapterLimits.maxBufferSize);
-    EXPECT_EQ(gputest::countLogLines("[info] [thread "), 5U) << gputest::logText();
+    EXPECT_EQ(gputest::countLogLines("[info] [thread "), 5U + gputest::kStartExtras.infoLines)
+        << gputest::logText();
     EXPECT_EQ(gputest::countLogLines("[Engine] Adapter limits: " + numbers), 1U) << gputest::logText();
     EXPECT_EQ(gputest::countLogLines("[Engine] Requesting device with raised requiredLimits: " + numbers),
               1U);
@@ -175,6 +162,7 @@ TEST(Engine, DeviceDestroyedBehindTheEnginesBackIsCritical) {
         << gputest::logText();
 }
 
+#if !defined(_WIN32)  // runs itself again as a POSIX child process
 // What every run's log ends with: the release at process exit, at level info.
 TEST(Engine, ReleaseAtProcessExitLogsTheLossAtInfo) {
     constexpr const char* kChildMarker = "FRINGELUX_GPU_EXIT_CHILD";
@@ -198,16 +186,10 @@ TEST(Engine, ReleaseAtProcessExitLogsTheLossAtInfo) {
     ASSERT_NE(at, std::string::npos) << out;
     const std::filesystem::path logFile = out.substr(at + 4, out.find('\n', at) - at - 4);
     const std::string log = testsupport::readFile(logFile);
-    // The child's temporary home: the folder above "home" in the log file's path.
-    for (auto folder = logFile.parent_path(); !folder.empty() && folder != folder.root_path();
-         folder = folder.parent_path()) {
-        if (folder.filename() == "home") {
-            std::filesystem::remove_all(folder.parent_path());
-            break;
-        }
-    }
+    gputest::removeKeptHomeOf(logFile);
     EXPECT_EQ(deviceLostLevels(log), (std::vector<std::string>{"info"})) << log;
     EXPECT_EQ(log.find("] [critical] "), std::string::npos) << log;
 }
+#endif
 
 }  // namespace

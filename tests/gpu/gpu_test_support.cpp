@@ -181,4 +181,29 @@ std::string compareWithExpected(const std::vector<qv::dv::PixHalf>& actual, int 
     return {};
 }
 
+std::vector<std::string> deviceLostLevels(const std::string& log) {
+    std::vector<std::string> levels;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("[Engine] Device lost: ") == std::string::npos) {
+            continue;
+        }
+        const auto open = line.find("] [");
+        const auto close = open == std::string::npos ? open : line.find(']', open + 3);
+        levels.push_back(close == std::string::npos ? "?" : line.substr(open + 3, close - open - 3));
+    }
+    return levels;
+}
+
+void removeKeptHomeOf(const std::filesystem::path& logFile) {
+    // The child's temporary home: the folder above "home" in the log file's path.
+    for (auto folder = logFile.parent_path(); !folder.empty() && folder != folder.root_path();
+         folder = folder.parent_path()) {
+        if (folder.filename() == "home") {
+            std::filesystem::remove_all(folder.parent_path());
+            return;
+        }
+    }
+}
+
 }  // namespace gputest

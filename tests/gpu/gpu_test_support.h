@@ -3,6 +3,7 @@
 // encodings, and a small test pass whose every output pixel the test can predict exactly.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,21 @@ class Engine;
 }  // namespace qv::gpu
 
 namespace gputest {
+
+// What the platform's adapter choice adds to a successful default start on this machine.
+// Linux asks for any backend once. The Windows start asks for Direct3D 12 first, which is not
+// available here (Wine): it logs its choice (one info line), warns once about the fallback,
+// and the wrapper prints the failed request on standard output (text mode, so CR LF).
+struct StartExtras {
+    std::size_t infoLines;
+    std::size_t warnLines;
+    const char* output;
+};
+#if defined(_WIN32)
+inline constexpr StartExtras kStartExtras{1, 1, "Could not get WebGPU adapter: No supported adapters\r\n"};
+#else
+inline constexpr StartExtras kStartExtras{0, 0, ""};
+#endif
 
 // The process's engine, initialised (a start failure fails the calling test).
 qv::gpu::Engine& startedEngine();
@@ -26,6 +42,11 @@ std::string logText();
 std::size_t countLogLines(const std::string& needle);
 // Number of log lines of one level ("critical", "warn", ...).
 std::size_t countLevel(const std::string& level);
+// The level of every "[Engine] Device lost:" line of a log text, in order.
+std::vector<std::string> deviceLostLevels(const std::string& log);
+// Removes the temporary home a child test process kept (FRINGELUX_KEEP_TEST_HOME), given the
+// path of its log file inside it.
+void removeKeptHomeOf(const std::filesystem::path& logFile);
 
 // Binary16 bits of a float that half precision represents exactly (tests use only such values).
 std::uint16_t toHalf(float value);

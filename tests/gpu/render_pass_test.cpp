@@ -54,7 +54,7 @@ TEST_F(RenderPass, PaddingWarningNamesTheRowSizesOncePerProcess) {
     }
     (void)gputest::renderTestFrame(1, 1, 0, kUniforms);  // another padded width: still no second line
     EXPECT_EQ(gputest::countLogLines(kPaddingWarning), 1U);
-    EXPECT_EQ(gputest::countLogLines("[warn] [thread "), 1U);
+    EXPECT_EQ(gputest::countLogLines("[warn] [thread "), 1U + gputest::kStartExtras.warnLines);
     EXPECT_EQ(gputest::countLogLines("[Texture] Readback requires alignment padding: 800 -> 1024 bytes/row "
                                      "(width=100, misalignment=32)"),
               1U)

@@ -132,7 +132,7 @@ TEST(LogLine, FolderThatCannotBeCreatedMakesLoggingSilent) {
     // A regular file where the base folder should be: no folder can be created below it.
     const auto blocker = testsupport::testHome() / "not-a-folder";
     testsupport::writeFile(blocker, "x");
-    ::setenv("XDG_DATA_HOME", blocker.c_str(), 1);
+    ::setenv(logtest::kBaseFolderVariable, blocker.string().c_str(), 1);
     logger::set_folder("Quorvane");
     EXPECT_NO_THROW({
         for (int i = 0; i < 250; ++i) {
@@ -143,6 +143,7 @@ TEST(LogLine, FolderThatCannotBeCreatedMakesLoggingSilent) {
     EXPECT_EQ(logger::get_recent_log_lines(50), "");
 }
 
+#if !defined(_WIN32)  // Windows always has a temporary folder to name
 TEST(LogLine, BaseFolderErrorIsSwallowedByTheStatement) {
     // Without XDG_DATA_HOME and HOME the temporary folder is used; a TMPDIR that is not a
     // folder makes that lookup raise, which the statement must swallow.
@@ -154,5 +155,6 @@ TEST(LogLine, BaseFolderErrorIsSwallowedByTheStatement) {
     EXPECT_THROW(logger::detail::roaming_base(), std::filesystem::filesystem_error);
     EXPECT_NO_THROW(logger::log(lvl::critical) << "nowhere to go");
 }
+#endif
 
 }  // namespace

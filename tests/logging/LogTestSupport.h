@@ -6,6 +6,13 @@
 
 namespace logtest {
 
+// The variable that names the per-user base folder of the logs.
+#if defined(_WIN32)
+inline constexpr const char* kBaseFolderVariable = "APPDATA";
+#else
+inline constexpr const char* kBaseFolderVariable = "XDG_DATA_HOME";
+#endif
+
 // Points the logger at "<base folder>/<folder>/<base>.log", creates the folder and returns the path.
 std::filesystem::path useLogFile(const std::string& folder = "Quorvane", const std::string& base = "test");
 

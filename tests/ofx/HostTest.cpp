@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Logger.h"
 #include "OfxTestSupport.h"
 
 namespace {
@@ -30,8 +31,7 @@ TEST_F(Registration, one_plugin_however_often_the_host_asks) {
     EXPECT_EQ(plugin->pluginVersionMinor, 3U);
     // Registration named the support library's log under the logger's default folder, creating it;
     // nothing is written there and nothing is logged before load.
-    const std::filesystem::path dataHome = std::getenv("XDG_DATA_HOME");
-    EXPECT_TRUE(std::filesystem::is_directory(dataHome / "Qov"));
+    EXPECT_TRUE(std::filesystem::is_directory(logger::detail::roaming_base() / "Qov"));
     EXPECT_FALSE(std::filesystem::exists(logFile()));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Logger.h"
 #include "TempDir.h"
 
 namespace ofxtest {
@@ -30,9 +31,8 @@ ofxhost::Effect& OfxHostTest::newInstance(const std::string& context) {
 }
 
 std::filesystem::path OfxHostTest::logFile() {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    return std::filesystem::path(dataHome != nullptr ? dataHome : "") / "Quorvane" /
-           "com.qov.fringelux_Resolve.log";
+    // The per-user base folder as the plug-in's logger finds it (XDG_DATA_HOME, APPDATA, ...).
+    return logger::detail::roaming_base() / "Quorvane" / "com.qov.fringelux_Resolve.log";
 }
 
 std::string OfxHostTest::logText() {

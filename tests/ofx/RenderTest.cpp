@@ -287,11 +287,13 @@ TEST_F(Render, a_frame_beyond_the_device_limit_gives_the_fallback_frame) {
     for (int x = 0; x < output.width; ++x) {
         output.set(x, 60, 1, 0.77);  // whatever the host's buffer held before
     }
+    // The engine's start may have warned already (the Windows backend fallback); the render adds one.
+    const std::size_t warningsBefore = count(logText(), "[warn] [thread ");
     ASSERT_EQ(host_.render(instance, 0.0, wholeOf(source)), kOfxStatOK);
     EXPECT_EQ(host_.imagesOutstanding(), 0U);
     const std::string log = logText();
     EXPECT_EQ(count(log, "[Fringelux] Render skipped: texture exceeds WebGPU limit "), 1U);
-    EXPECT_EQ(count(log, "[warn] [thread "), 1U);
+    EXPECT_EQ(count(log, "[warn] [thread "), warningsBefore + 1);
     EXPECT_EQ(count(log, "[Fringelux] Render fallback: dimmed passthrough frame with warning plate"), 1U);
 
     // Left of the plate (x < 574): the input dimmed, alpha kept.

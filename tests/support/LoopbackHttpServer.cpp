@@ -1,18 +1,11 @@
 #include "LoopbackHttpServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
+
+#include "LoopbackSockets.h"
 
 namespace testsupport {
 namespace {
@@ -34,21 +27,6 @@ std::string trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool sendAll(int fd, const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string LoopbackHttpServer::Request::header(const std::string& name) const {
@@ -56,10 +34,7 @@ std::string LoopbackHttpServer::Request::header(const std::string& name) const {
     return found == headers.end() ? std::string() : found->second;
 }
 
-LoopbackHttpServer::LoopbackHttpServer() {
-    if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        throw std::runtime_error("LoopbackHttpServer: pipe2 failed");
-    }
+LoopbackHttpServer::LoopbackHttpServer() : waker_(std::make_unique<net::Waker>()) {
     openListener();
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
@@ -80,11 +55,9 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     for (auto& connection : threads) {
         connection.thread.join();
     }
-    if (listenFd_ >= 0) {
-        ::close(listenFd_);
+    if (listenFd_ != net::kNoSocket) {
+        net::closeSocket(listenFd_);
     }
-    ::close(wakePipe_[0]);
-    ::close(wakePipe_[1]);
 }
 
 std::string LoopbackHttpServer::baseUrl() const {
@@ -92,32 +65,13 @@ std::string LoopbackHttpServer::baseUrl() const {
 }
 
 void LoopbackHttpServer::openListener() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        throw std::runtime_error("LoopbackHttpServer: socket failed");
-    }
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port_);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
-        ::close(fd);
-        throw std::runtime_error(std::string("LoopbackHttpServer: bind/listen failed: ") +
-                                 std::strerror(errno));
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    if (port_ == 0) {
-        port_ = ntohs(address.sin_port);  // a re-opened listener keeps its port
-    }
-    listenFd_ = fd;
+    std::uint16_t port = port_;  // a re-opened listener keeps its port
+    listenFd_ = net::openLoopbackListener(port);
+    port_ = port;
 }
 
 void LoopbackHttpServer::wake() {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(wakePipe_[1], &byte, 1);
+    waker_->wake();
 }
 
 void LoopbackHttpServer::acceptLoop() {
@@ -128,29 +82,26 @@ void LoopbackHttpServer::acceptLoop() {
                 return;
             }
             // Follow the requested listening state; callers wait for this acknowledgement.
-            if (!listening_ && listenFd_ >= 0) {
-                ::close(listenFd_);
-                listenFd_ = -1;
+            if (!listening_ && listenFd_ != net::kNoSocket) {
+                net::closeSocket(listenFd_);
+                listenFd_ = net::kNoSocket;
                 changed_.notify_all();
-            } else if (listening_ && listenFd_ < 0) {
+            } else if (listening_ && listenFd_ == net::kNoSocket) {
                 openListener();
                 changed_.notify_all();
             }
         }
-        pollfd fds[2] = {{wakePipe_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
-        const nfds_t count = listenFd_ >= 0 ? 2 : 1;
-        if (::poll(fds, count, -1) < 0) {
+        const int ready = net::waitReadable(waker_->readable(), listenFd_, -1);
+        if (ready <= 0) {
             continue;
         }
-        if ((fds[0].revents & POLLIN) != 0) {
-            char drain[64];
-            while (::read(wakePipe_[0], drain, sizeof drain) > 0) {
-            }
+        if ((ready & 1) != 0) {
+            waker_->drain();
             continue;
         }
-        if (count == 2 && (fds[1].revents & POLLIN) != 0) {
-            const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) {
+        if ((ready & 2) != 0) {
+            const net::Socket client = net::acceptClient(listenFd_);
+            if (client == net::kNoSocket) {
                 continue;
             }
             std::lock_guard lock(mutex_);
@@ -169,7 +120,7 @@ void LoopbackHttpServer::acceptLoop() {
     }
 }
 
-void LoopbackHttpServer::serve(int fd, Connection* self) {
+void LoopbackHttpServer::serve(net::Socket fd, Connection* self) {
     struct MarkDone {
         LoopbackHttpServer* server;
         Connection* connection;
@@ -186,16 +137,15 @@ void LoopbackHttpServer::serve(int fd, Connection* self) {
     // Reads more bytes; false when the peer closed, on an error or when the server stops.
     const auto readMore = [&]() -> bool {
         while (!stopping()) {
-            pollfd pfd{fd, POLLIN, 0};
-            const int ready = ::poll(&pfd, 1, kPollSliceMs);
-            if (ready == 0 || (ready < 0 && errno == EINTR)) {
+            const int ready = net::waitReadable(fd, net::kNoSocket, kPollSliceMs);
+            if (ready == 0) {
                 continue;
             }
             if (ready < 0) {
                 return false;
             }
             char buffer[16384];
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            const long n = net::receiveSome(fd, buffer, sizeof buffer);
             if (n <= 0) {
                 return false;
             }
@@ -234,7 +184,7 @@ void LoopbackHttpServer::serve(int fd, Connection* self) {
         const std::size_t bodyLength =
             request.headers.count("content-length") != 0 ? std::stoul(request.headers["content-length"]) : 0;
         if (lowerCase(request.header("expect")) == "100-continue") {
-            sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+            net::sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
         }
         while (data.size() < headerEnd + 4 + bodyLength) {
             if (!readMore()) {
@@ -266,9 +216,7 @@ void LoopbackHttpServer::serve(int fd, Connection* self) {
     changed_.notify_all();
 
     if (reset) {
-        const linger abortive{1, 0};  // close with RST instead of FIN
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-        ::close(fd);
+        net::closeWithReset(fd);
         return;
     }
     if (complete) {
@@ -280,11 +228,10 @@ void LoopbackHttpServer::serve(int fd, Connection* self) {
                 changed_.wait_for(lock, delay, [this] { return stopping_; });
             }
         }
-        sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(responseBody.size()) +
-                        "\r\nConnection: close\r\n\r\n" + responseBody);
+        net::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(responseBody.size()) +
+                             "\r\nConnection: close\r\n\r\n" + responseBody);
     }
-    ::shutdown(fd, SHUT_WR);
-    ::close(fd);
+    net::finishAndClose(fd);
 }
 
 std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const {
@@ -331,14 +278,14 @@ void LoopbackHttpServer::refuseConnections() {
     std::unique_lock lock(mutex_);
     listening_ = false;
     wake();
-    changed_.wait(lock, [this] { return listenFd_ < 0; });
+    changed_.wait(lock, [this] { return listenFd_ == net::kNoSocket; });
 }
 
 void LoopbackHttpServer::acceptConnections() {
     std::unique_lock lock(mutex_);
     listening_ = true;
     wake();
-    changed_.wait(lock, [this] { return listenFd_ >= 0; });
+    changed_.wait(lock, [this] { return listenFd_ != net::kNoSocket; });
 }
 
 }  // namespace testsupport

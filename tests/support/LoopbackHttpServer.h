@@ -19,10 +19,13 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "LoopbackSockets.h"
 
 namespace testsupport {
 
@@ -69,13 +72,13 @@ private:
     };
 
     void acceptLoop();
-    void serve(int fd, Connection* self);
+    void serve(net::Socket fd, Connection* self);
     void openListener();
     void wake();
 
     std::uint16_t port_ = 0;
-    int listenFd_ = -1;
-    int wakePipe_[2] = {-1, -1};
+    net::Socket listenFd_ = net::kNoSocket;
+    std::unique_ptr<net::Waker> waker_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -1,12 +1,11 @@
 #include "TempDir.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <system_error>
 #include <vector>
-#include <vector>
+
+#include "TestPlatform.h"
 
 namespace testsupport {
 
@@ -34,15 +33,7 @@ void removeTree(const std::filesystem::path& folder) {
 
 }  // namespace
 
-TempDir::TempDir(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed for " + pattern);
-    }
-    path_ = buffer.data();
-}
+TempDir::TempDir(const std::string& prefix) : path_(platform::makeUniqueFolder(prefix)) {}
 
 TempDir::~TempDir() {
     if (!keep_) {

@@ -1,8 +1,9 @@
 // Shared main of every test program: before any test (or any static logger use in a
-// test) touches the disk, HOME and XDG_DATA_HOME point at a fresh temporary folder, so
-// no test ever writes into the real home folder. The folder is removed at exit unless
-// FRINGELUX_KEEP_TEST_HOME is set. The Vulkan loader is pinned to the driver the test's
-// registration named, or to none (VulkanDriver.h).
+// test) touches the disk, the user's folders (HOME and XDG_DATA_HOME; on Windows HOME,
+// USERPROFILE and APPDATA) point at a fresh temporary folder, so no test ever writes into
+// the real home folder. The folder is removed at exit unless FRINGELUX_KEEP_TEST_HOME is set.
+// The Vulkan loader is pinned to the driver the test's registration named, or to none
+// (VulkanDriver.h; under Wine the runner, cmake/wine-run.sh, pins the host's loader).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "TempDir.h"
+#include "TestPlatform.h"
 #include "VulkanDriver.h"
 
 namespace testsupport {
@@ -35,11 +37,7 @@ int main(int argc, char** argv) {
     if (std::getenv("FRINGELUX_KEEP_TEST_HOME") != nullptr) {
         holder->keep();
     }
-    const auto home = holder->path() / "home";
-    const auto dataHome = home / ".local" / "share";
-    std::filesystem::create_directories(dataHome);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    testsupport::platform::pointUserFoldersAt(holder->path() / "home");
 
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

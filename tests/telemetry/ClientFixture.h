@@ -1,7 +1,11 @@
 #pragma once
 // Shared pieces of the client tests: a loopback server, a configuration pointing at it,
 // the platform text the client reports on this machine and readers of what was sent.
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/utsname.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -14,11 +18,26 @@
 
 namespace telemetrytest {
 
+#if defined(_WIN32)
+inline std::string expectedOsText() {
+    OSVERSIONINFOEXA info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (::GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info)) == FALSE) {
+        return "Windows x64 ";
+    }
+    return "Windows x64 " + std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion) +
+           "." + std::to_string(info.dwBuildNumber);
+}
+// The variable that names the folder of the user's marker files.
+inline constexpr const char* kProfileVariable = "USERPROFILE";
+#else
 inline std::string expectedOsText() {
     struct utsname names {};
     ::uname(&names);
     return std::string("Linux x86_64 ") + names.release;
 }
+inline constexpr const char* kProfileVariable = "HOME";
+#endif
 
 inline PostHog::Config configFor(const testsupport::LoopbackHttpServer& server) {
     PostHog::Config config;

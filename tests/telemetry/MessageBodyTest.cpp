@@ -147,8 +147,11 @@ TEST_F(MessageBodyTest, ExceptionEventCarriesCutMessageAndFrames) {
         EXPECT_TRUE(frame["function"].is_string());
         EXPECT_TRUE(frame["in_app"].is_boolean());
         EXPECT_EQ(frame["resolved"], true);
-        // Empty texts and line 0 leave their keys out.
-        EXPECT_FALSE(frame.contains("lineno"));
+        // Empty texts and line 0 leave their keys out (lines exist only where the platform's
+        // capture has line information).
+        if (frame.contains("lineno")) {
+            EXPECT_GT(frame["lineno"].get<int>(), 0);
+        }
         for (const char* key : {"filename", "module"}) {
             if (frame.contains(key)) {
                 EXPECT_FALSE(frame[key].get<std::string>().empty());
@@ -203,7 +206,11 @@ TEST_F(MessageBodyTest, ExceptionMessageIsCutAtACharacterBoundary) {
 
 TEST_F(MessageBodyTest, ExceptionFramesAreMarkedInAppByTheApplicationName) {
     auto config = configFor(server);
+#if defined(_WIN32)
+    config.appName = "MessageBodyTest";  // Windows frames carry their source file: this one's
+#else
     config.appName = "telemetry_tests";  // the test program's own image name
+#endif
     const auto requests = sent(
         [](PostHog::Client& c) {
             // Reported from inside another image, so the stack holds frames of both kinds.

@@ -38,11 +38,11 @@ public:
 
     std::string out() const {
         std::fflush(stdout);
-        return testsupport::readFile(outPath());
+        return asWritten(testsupport::readFile(outPath()));
     }
     std::string err() const {
         std::fflush(stderr);
-        return testsupport::readFile(errPath());
+        return asWritten(testsupport::readFile(errPath()));
     }
     // Waits until standard error holds `text`; false on time-out.
     bool waitForErr(const std::string& text, std::chrono::milliseconds timeout) const {
@@ -71,8 +71,27 @@ public:
 private:
     std::string outPath() const { return (dir_.path() / "stdout").string(); }
     std::string errPath() const { return (dir_.path() / "stderr").string(); }
+#if defined(_WIN32)
+    static constexpr int kNotInherited = O_NOINHERIT;
+    // Standard output is in text mode on Windows: the C library wrote each "\n" as CR LF.
+    static std::string asWritten(std::string text) {
+        std::string lines;
+        lines.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') {
+                lines.push_back(text[i]);
+            }
+        }
+        return lines;
+    }
+#else
+    static constexpr int kNotInherited = O_CLOEXEC;
+    static std::string asWritten(std::string text) {
+        return text;
+    }
+#endif
     static void redirect(int target, const std::string& path) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | kNotInherited, 0600);
         ::dup2(fd, target);
         ::close(fd);
     }

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
@@ -12,6 +10,7 @@
 #include "ClientFixture.h"
 #include "OutputCapture.h"
 #include "SenderControl.h"
+#include "TestPlatform.h"
 
 namespace {
 
@@ -295,14 +294,7 @@ TEST_F(ShutdownDeadline, NoTimeAllowedDropsWhatIsQueuedAtOnce) {
     EXPECT_EQ(output.err(), "[PostHog] Shutdown deadline passed: dropped 20 unsent items\n");
 }
 
-double processCpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using testsupport::platform::processCpuSeconds;
 
 // A flush interval of 0 or less means "no deadline": the idle sender sleeps until there is
 // work or a stop, and what is queued still goes out at once.

@@ -12,21 +12,16 @@
 #include "OutputCapture.h"
 #include "PostHogBuildSettings.h"
 #include "TempDir.h"
+#include "TestPlatform.h"
 
 namespace {
 
 using telemetrytest::configFor;
 using telemetrytest::countOf;
+using telemetrytest::kProfileVariable;
 using testsupport::LoopbackHttpServer;
 
-// Threads of this process, from /proc.
-std::size_t threadCount() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
-    }
-    return count;
-}
+using testsupport::platform::threadCount;
 
 // The thread count once it reaches `expected`, or after two seconds. A joined thread can still be
 // listed for a moment: the kernel wakes the joiner before it removes the finished task.
@@ -180,19 +175,19 @@ TEST_F(StartupTest, DisabledConfigurationPrintsNoOptOutLine) {
 
 TEST_F(StartupTest, WithoutHomeTheMarkerHasNoEffect) {
     writeOptOutMarker();
-    const std::string home = std::getenv("HOME");
+    const std::string home = std::getenv(kProfileVariable);
     for (const bool unset : {true, false}) {
         if (unset) {
-            ::unsetenv("HOME");
+            ::unsetenv(kProfileVariable);
         } else {
-            ::setenv("HOME", "", 1);
+            ::setenv(kProfileVariable, "", 1);
         }
         PostHog::Client client(configFor(server));
         client.initialize();
         EXPECT_TRUE(client.isEnabled());
         client.shutdown();
     }
-    ::setenv("HOME", home.c_str(), 1);
+    ::setenv(kProfileVariable, home.c_str(), 1);
     EXPECT_EQ(output.out().find("disabled"), std::string::npos);
 }
 

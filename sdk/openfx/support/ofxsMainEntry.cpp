@@ -297,7 +297,7 @@ OfxStatus mainEntryStr(const char* action, const void* handle, OfxPropertySetHan
 
 extern "C" {
 
-__attribute__((visibility("default"))) int OfxGetNumberOfPlugins(void) {
+OfxExport int OfxGetNumberOfPlugins(void) {
     try {
         return static_cast<int>(OFX::Private::pluginList().plugins.size());
     } catch (...) {
@@ -305,7 +305,7 @@ __attribute__((visibility("default"))) int OfxGetNumberOfPlugins(void) {
     }
 }
 
-__attribute__((visibility("default"))) OfxPlugin* OfxGetPlugin(int nth) {
+OfxExport OfxPlugin* OfxGetPlugin(int nth) {
     try {
         auto& plugins = OFX::Private::pluginList().plugins;
         if (nth < 0 || static_cast<std::size_t>(nth) >= plugins.size()) {

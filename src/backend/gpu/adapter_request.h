@@ -13,4 +13,17 @@ namespace qv::gpu::detail {
 
 WGPUAdapter requestEngineAdapter(WGPUInstance instance, std::string& backendOverride);
 
+// The engine's request options on every platform: no surface, high performance, Core
+// features, no forced fallback adapter; only the backend differs.
+inline WGPURequestAdapterOptions engineAdapterOptions(WGPUBackendType backend) {
+    WGPURequestAdapterOptions options{};
+    options.nextInChain = nullptr;
+    options.featureLevel = WGPUFeatureLevel_Core;
+    options.powerPreference = WGPUPowerPreference_HighPerformance;
+    options.forceFallbackAdapter = 0;
+    options.backendType = backend;
+    options.compatibleSurface = nullptr;
+    return options;
+}
+
 }  // namespace qv::gpu::detail

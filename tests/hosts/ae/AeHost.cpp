@@ -1,14 +1,13 @@
 // The AE test host: loading, registration, commands and the account of what was left behind.
 #include "AeHost.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "ModuleAccess.h"
 #include "SuiteFamily.h"
 
 namespace aehost {
@@ -108,30 +107,25 @@ Host& Host::current() {
 
 void Host::load(const std::filesystem::path& bundle) {
     bundle_ = bundle;
-    loadModule(bundle / "Contents" / "Linux-x86-64" / "Fringelux.so");
+    loadModule(platform::moduleInBundle(bundle));
 }
 
 void Host::loadModule(const std::filesystem::path& module) {
-    module_ = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string error;
+    module_ = platform::openModule(module, error);
     if (module_ == nullptr) {
-        const char* error = ::dlerror();
-        throw std::runtime_error("cannot load " + module.string() + ": " + (error != nullptr ? error : "?"));
+        throw std::runtime_error("cannot load " + module.string() + ": " + error);
     }
-    entry_ = reinterpret_cast<PluginDataEntryFunctionPtr>(::dlsym(module_, "PluginDataEntryFunction"));
-    effectMain_ = reinterpret_cast<PF_FilterProc>(::dlsym(module_, "EffectMain"));
+    entry_ = reinterpret_cast<PluginDataEntryFunctionPtr>(
+        platform::findSymbol(module_, "PluginDataEntryFunction"));
+    effectMain_ = reinterpret_cast<PF_FilterProc>(platform::findSymbol(module_, "EffectMain"));
     if (entry_ == nullptr || effectMain_ == nullptr) {
         throw std::runtime_error(module.string() + " lacks an entry point");
     }
 }
 
 std::vector<Property> Host::propertyList() const {
-    std::ifstream in(propertyListPath(bundle_), std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("no property list in " + bundle_.string());
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return parsePropertyList(bytes.str());
+    return parsePropertyList(platform::propertyListBytes(module_, bundle_));
 }
 
 A_Err Host::registerPlugin() {

@@ -207,10 +207,11 @@ int main(int argc, char** argv) {
         }
         check("global set-down", host.command(PF_Cmd_GLOBAL_SETDOWN));
 
-        std::printf("rendered frame:   %s\n", fs::absolute(frameFile).c_str());
-        std::printf("About panel:      %s\n", fs::absolute(panelFile).c_str());
-        std::printf("fallback frame:   %s (8256 x 1032, shown at 1/4)\n", fs::absolute(fallbackFile).c_str());
-        std::printf("panel after it:   %s\n", fs::absolute(warnedPanelFile).c_str());
+        std::printf("rendered frame:   %s\n", fs::absolute(frameFile).string().c_str());
+        std::printf("About panel:      %s\n", fs::absolute(panelFile).string().c_str());
+        std::printf("fallback frame:   %s (8256 x 1032, shown at 1/4)\n",
+                    fs::absolute(fallbackFile).string().c_str());
+        std::printf("panel after it:   %s\n", fs::absolute(warnedPanelFile).string().c_str());
         for (const auto& line : host.report()) {
             std::printf("left behind: %s\n", line.c_str());
             ok = false;

@@ -1,13 +1,12 @@
 #include "Host.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <utility>
 
+#include "BinaryAccess.h"
 #include "HalfFloat.h"
 
 namespace ofxhost {
@@ -179,15 +178,16 @@ bool Host::loadBundle(const std::string& folder, std::string& error, const std::
     }
     const std::string bundleName = bundle.filename().string();
     const std::string name = bundleName.substr(0, bundleName.size() - std::strlen(".ofx.bundle"));
-    binaryPath_ = (bundle / "Contents" / "Linux-x86-64" / (name + ".ofx")).string();
-    library_ = ::dlopen(binaryPath_.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    binaryPath_ = (bundle / "Contents" / platform::kBinaryFolder / (name + ".ofx")).string();
+    std::string why;
+    library_ = platform::openBinary(binaryPath_, why);
     if (library_ == nullptr) {
-        const char* why = ::dlerror();
-        error = "cannot load " + binaryPath_ + ": " + (why != nullptr ? why : "?");
+        error = "cannot load " + binaryPath_ + ": " + why;
         return false;
     }
-    getNumber_ = reinterpret_cast<OfxGetNumberOfPluginsFunction*>(::dlsym(library_, "OfxGetNumberOfPlugins"));
-    auto* getPlugin = reinterpret_cast<OfxGetPluginFunction*>(::dlsym(library_, "OfxGetPlugin"));
+    getNumber_ = reinterpret_cast<OfxGetNumberOfPluginsFunction*>(
+        platform::findSymbol(library_, "OfxGetNumberOfPlugins"));
+    auto* getPlugin = reinterpret_cast<OfxGetPluginFunction*>(platform::findSymbol(library_, "OfxGetPlugin"));
     if (getNumber_ == nullptr || getPlugin == nullptr) {
         error = binaryPath_ + " lacks OfxGetNumberOfPlugins or OfxGetPlugin";
         return false;

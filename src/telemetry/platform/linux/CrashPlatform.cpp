@@ -113,6 +113,10 @@ bool writeFileNoFollow(const std::string& path, const std::string& bytes) {
     return true;
 }
 
+bool writeTextFileNoFollow(const std::string& path, const std::string& text) {
+    return writeFileNoFollow(path, text);
+}
+
 bool readFileNoFollow(const std::string& path, std::string& bytes) {
     bytes.clear();
     // Only a regular file counts: a FIFO or device in its place would block or never end.

@@ -7,14 +7,7 @@
 namespace qv::gpu::detail {
 
 WGPUAdapter requestEngineAdapter(WGPUInstance instance, std::string& /*backendOverride*/) {
-    WGPURequestAdapterOptions options{};
-    options.nextInChain = nullptr;
-    options.featureLevel = WGPUFeatureLevel_Core;
-    options.powerPreference = WGPUPowerPreference_HighPerformance;
-    options.forceFallbackAdapter = 0;
-    options.backendType = WGPUBackendType_Undefined;
-    options.compatibleSurface = nullptr;
-    return wgpu::Instance(instance).requestAdapter(options);
+    return wgpu::Instance(instance).requestAdapter(engineAdapterOptions(WGPUBackendType_Undefined));
 }
 
 }  // namespace qv::gpu::detail

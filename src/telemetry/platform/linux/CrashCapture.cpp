@@ -1,5 +1,5 @@
-// Crash capture: the process-wide statics, `install`, the signal handler and the terminate
-// handler.
+// Crash capture with POSIX signals: `install` and the signal handler. The statics and the
+// terminate handler are shared with the Windows capture (CrashStatics.cpp, TerminateHandler.cpp).
 //
 // Design notes for signal context. The signal handler runs on a thread that has just
 // faulted, maybe inside malloc or while holding a lock of the host. It therefore must not:
@@ -31,22 +31,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <exception>
 #include <iterator>
-#include <sstream>
 
 #include "CrashPlatform.h"
+#include "ReportFormat.h"
 
 namespace PostHog::CrashHandler {
 
 namespace Internal {
-
-bool g_installed = false;
-char g_execPath[kPathCapacity] = {};
-std::uintptr_t g_loadAddress = 0;
-std::uintptr_t g_moduleSize = 0;
-char g_crashFilePath[kPathCapacity] = {};
-char g_crashBuffer[kCrashBufferSize] = {};
 
 namespace {
 
@@ -60,56 +52,6 @@ constexpr long kWaitStepNanos = 10'000'000;  // 10 ms, so 3 s in all
 
 // What was in place before `install`, in the order of kCrashSignals; written only by `install`.
 struct sigaction g_previousActions[std::size(kCrashSignals)] = {};
-std::terminate_handler g_previousTerminate = nullptr;
-
-// Thread id of the thread writing the report; 0 while nobody does.
-std::atomic<long> g_reportOwner{0};
-static_assert(std::atomic<long>::is_always_lock_free, "the handler needs a lock-free owner word");
-
-// Bounded append: copies until `text` ends or the buffer holds size - 1 characters.
-void append(char* out, std::size_t size, std::size_t& len, const char* text) {
-    while (*text != '\0' && len + 1 < size) {
-        out[len++] = *text++;
-    }
-    out[len] = '\0';
-}
-
-// "0x" and lower-case digits without leading zeros; zero is "0x0".
-void formatHex(char (&out)[20], std::uintptr_t value) {
-    char digits[17];
-    int n = 0;
-    do {
-        digits[n++] = "0123456789abcdef"[value & 0xfU];
-        value >>= 4U;
-    } while (value != 0);
-    std::size_t pos = 0;
-    out[pos++] = '0';
-    out[pos++] = 'x';
-    while (n > 0) {
-        out[pos++] = digits[--n];
-    }
-    out[pos] = '\0';
-}
-
-void formatDecimal(char (&out)[24], long long value) {
-    // Works on the magnitude as unsigned so that the most negative value is safe too.
-    unsigned long long magnitude =
-        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-    char digits[21];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10U);
-        magnitude /= 10U;
-    } while (magnitude != 0);
-    std::size_t pos = 0;
-    if (value < 0) {
-        out[pos++] = '-';
-    }
-    while (n > 0) {
-        out[pos++] = digits[--n];
-    }
-    out[pos] = '\0';
-}
 
 const char* signalName(int signal) {
     switch (signal) {
@@ -197,36 +139,26 @@ std::size_t formatSignalReport(char* out, std::size_t size, int signal, const si
     char dec[24];
     char hex[20];
 
-    append(out, size, len, "SIGNAL: ");
-    append(out, size, len, signalName(signal));
-    append(out, size, len, "\nCODE: ");
+    appendBounded(out, size, len, "SIGNAL: ");
+    appendBounded(out, size, len, signalName(signal));
+    appendBounded(out, size, len, "\nCODE: ");
     formatDecimal(dec, info != nullptr ? info->si_code : 0);
-    append(out, size, len, dec);
+    appendBounded(out, size, len, dec);
     // si_addr holds a fault address only for a fault the kernel reports (si_code > 0); for
     // a signal sent by kill, raise or abort the same storage holds the sender's pid and uid.
     if (info != nullptr && info->si_code > 0 && info->si_addr != nullptr) {
-        append(out, size, len, "\nFAULT_ADDR: ");
+        appendBounded(out, size, len, "\nFAULT_ADDR: ");
         formatHex(hex, reinterpret_cast<std::uintptr_t>(info->si_addr));
-        append(out, size, len, hex);
+        appendBounded(out, size, len, hex);
     }
-    append(out, size, len, "\nTIME: ");
-    formatDecimal(dec, seconds);
-    append(out, size, len, dec);
-    append(out, size, len, "\nLOAD_ADDR: ");
-    formatHex(hex, g_loadAddress);
-    append(out, size, len, hex);
-    append(out, size, len, "\nMODULE_SIZE: ");
-    formatHex(hex, g_moduleSize);
-    append(out, size, len, hex);
-    append(out, size, len, "\nEXEC_PATH: ");
-    append(out, size, len, g_execPath);
-    append(out, size, len, "\nSTACKTRACE:\n");
+    appendTimeAndModuleLines(out, size, len, seconds);
+    appendBounded(out, size, len, "\nSTACKTRACE:\n");
 
     for (int i = 0; i < frameCount && size - len >= kFrameReserve; ++i) {
-        append(out, size, len, "  ");
+        appendBounded(out, size, len, "  ");
         formatHex(hex, reinterpret_cast<std::uintptr_t>(frames[i]));
-        append(out, size, len, hex);
-        append(out, size, len, "\n");
+        appendBounded(out, size, len, hex);
+        appendBounded(out, size, len, "\n");
     }
     return len;
 }
@@ -259,34 +191,6 @@ void signalHandlerWithInfo(int signal, siginfo_t* info, void* context) {
     passToPreviousAction(signal, info, context);
 }
 
-void terminateHandler() {
-    std::string message = "std::terminate called";
-    if (const std::exception_ptr current = std::current_exception()) {
-        try {
-            std::rethrow_exception(current);
-        } catch (const std::exception& e) {
-            message = e.what();
-        } catch (...) {
-            message = "Unknown exception";
-        }
-    }
-    // A signal report already being written by another thread is the one that counts.
-    if (g_crashFilePath[0] != '\0' && g_reportOwner.load() == 0) {
-        std::ostringstream text;
-        text << "SIGNAL: TERMINATE\n"
-             << "TIME: " << static_cast<long long>(std::time(nullptr)) << '\n'
-             << "LOAD_ADDR: 0x" << std::hex << g_loadAddress << '\n'
-             << "MODULE_SIZE: 0x" << g_moduleSize << std::dec << '\n'
-             << "EXEC_PATH: " << g_execPath << '\n'
-             << "MESSAGE: " << message << '\n';
-        writeFileNoFollow(g_crashFilePath, text.str());
-    }
-    if (g_previousTerminate != nullptr && g_previousTerminate != terminateHandler) {
-        g_previousTerminate();  // a terminate handler must not return; if it does, abort below
-    }
-    std::abort();
-}
-
 }  // namespace Internal
 
 bool install(const std::string& folder) {
@@ -315,14 +219,10 @@ bool install(const std::string& folder) {
     for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
         ::sigaction(kCrashSignals[i], &action, &g_previousActions[i]);
     }
-    g_previousTerminate = std::set_terminate(terminateHandler);
+    installTerminateHandler();
 
     g_installed = true;
     return true;
-}
-
-std::string crashFilePath() {
-    return Internal::g_crashFilePath;
 }
 
 }  // namespace PostHog::CrashHandler

@@ -1,0 +1,19 @@
+# Cross-compiling for Win64 with Debian's mingw-w64 (POSIX thread model, for std::thread and
+# std::mutex). Programs link statically, so no MinGW runtime DLL has to sit beside them.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(FRINGELUX_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${FRINGELUX_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${FRINGELUX_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${FRINGELUX_MINGW_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${FRINGELUX_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
