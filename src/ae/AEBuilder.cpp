@@ -32,13 +32,15 @@ PF_ParamDef zeroed() {
 }  // namespace
 
 void AEBuilder::registerCustomUI(PF_InData* in_data) {
-    if (g_customUIRegistered.exchange(true)) {
+    if (g_customUIRegistered.load()) {
         return;
     }
     PF_CustomUIInfo info;
     std::memset(&info, 0, sizeof(info));
     info.events = PF_CustomEFlag_COMP | PF_CustomEFlag_LAYER | PF_CustomEFlag_EFFECT;
     in_data->inter.register_ui(in_data->effect_ref, &info);
+    // Only a call that came back counts: a set-up that ended inside it registers at the next one.
+    g_customUIRegistered.store(true);
 }
 
 int AEBuilder::custom(unsigned id, const char* name, int width, int height) {

@@ -102,12 +102,12 @@ inline std::uint16_t floatToHalf(float value) {
         }
         return static_cast<std::uint16_t>(sign | result);
     }
-    // Normal range: rebias the exponent (127 - 15) and round the 13 dropped bits.
-    std::uint32_t result = (magnitude - 0x38000000u) >> 13;
-    const std::uint32_t rest = magnitude & 0x1FFFu;
-    if (rest > 0x1000u || (rest == 0x1000u && (result & 1u) != 0)) {
-        ++result;
-    }
+    // Normal range: rebias the exponent (127 - 15) and round the 13 dropped bits to nearest
+    // even without a branch: adding 0xFFF plus the kept lowest bit carries into bit 13 exactly
+    // when the dropped bits exceed half an ulp, or equal it with an odd result. A carry out of
+    // the mantissa raises the exponent, up to the infinity pattern, as it should.
+    const std::uint32_t odd = (magnitude >> 13) & 1u;
+    const std::uint32_t result = (magnitude - 0x38000000u + 0x0FFFu + odd) >> 13;
     return static_cast<std::uint16_t>(sign | result);
 }
 

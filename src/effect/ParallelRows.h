@@ -20,10 +20,12 @@ void forEachRowParallel(int rows, void (*task)(void* context, int y), void* cont
 
 }  // namespace fringelux::detail
 
-template <class Src, class Dst>
-bool iterateParallelRaw(bool (*fn)(void*, int, int, Src*, Dst*), void* refcon, const void* src,
-                        std::size_t srcRowBytes, void* dst, std::size_t dstRowBytes, int width, int height) {
-    if (src == nullptr || dst == nullptr || fn == nullptr || width < 1 || height < 1) {
+// The same loop with the per-pixel function as any callable of that signature, so that it can
+// be inlined into the row; `iterateParallelRaw` is this loop with a function pointer.
+template <class Src, class Dst, class PixelFn>
+bool iterateParallel(const PixelFn& fn, void* refcon, const void* src, std::size_t srcRowBytes, void* dst,
+                     std::size_t dstRowBytes, int width, int height) {
+    if (src == nullptr || dst == nullptr || width < 1 || height < 1) {
         return true;
     }
     const auto columns = static_cast<std::size_t>(width);
@@ -32,7 +34,7 @@ bool iterateParallelRaw(bool (*fn)(void*, int, int, Src*, Dst*), void* refcon, c
     }
 
     struct Job {
-        bool (*fn)(void*, int, int, Src*, Dst*);
+        const PixelFn* fn;
         void* refcon;
         const std::uint8_t* src;
         std::size_t srcRowBytes;
@@ -40,7 +42,7 @@ bool iterateParallelRaw(bool (*fn)(void*, int, int, Src*, Dst*), void* refcon, c
         std::size_t dstRowBytes;
         int width;
     };
-    Job job{fn,
+    Job job{&fn,
             refcon,
             static_cast<const std::uint8_t*>(src),
             srcRowBytes,
@@ -52,14 +54,24 @@ bool iterateParallelRaw(bool (*fn)(void*, int, int, Src*, Dst*), void* refcon, c
         height,
         [](void* context, int y) {
             const Job& j = *static_cast<const Job*>(context);
+            const PixelFn& pixel = *j.fn;
             const auto row = static_cast<std::size_t>(y);
             // The source is read-only; the per-pixel signature takes a mutable pointer.
             auto* in = reinterpret_cast<Src*>(const_cast<std::uint8_t*>(j.src + row * j.srcRowBytes));
             auto* out = reinterpret_cast<Dst*>(j.dst + row * j.dstRowBytes);
             for (int x = 0; x < j.width; ++x) {
-                j.fn(j.refcon, x, y, in + x, out + x);
+                pixel(j.refcon, x, y, in + x, out + x);
             }
         },
         &job);
     return false;
+}
+
+template <class Src, class Dst>
+bool iterateParallelRaw(bool (*fn)(void*, int, int, Src*, Dst*), void* refcon, const void* src,
+                        std::size_t srcRowBytes, void* dst, std::size_t dstRowBytes, int width, int height) {
+    if (fn == nullptr) {
+        return true;
+    }
+    return iterateParallel<Src, Dst>(fn, refcon, src, srcRowBytes, dst, dstRowBytes, width, height);
 }

@@ -40,22 +40,27 @@ inline Int clampTruncate(float value, float max) {
 }
 
 struct U8Rule {
+    using Rule = U8Rule;  // names the rule of a ChannelRule specialisation
     static float in(std::uint8_t v) { return static_cast<float>(v) / 255.0f; }
     static std::uint8_t out(float x) { return clampTruncate<std::uint8_t>(x * 255.0f + 0.5f, 255.0f); }
 };
 struct AeU16Rule {
+    using Rule = AeU16Rule;  // names the rule of a ChannelRule specialisation
     static float in(std::uint16_t v) { return static_cast<float>(v) * 0.000030517578125f; }
     static std::uint16_t out(float x) { return clampTruncate<std::uint16_t>(x * 32768.0f, 32768.0f); }
 };
 struct DvU16Rule {
+    using Rule = DvU16Rule;  // names the rule of a ChannelRule specialisation
     static float in(std::uint16_t v) { return static_cast<float>(v) / 65535.0f; }
     static std::uint16_t out(float x) { return clampTruncate<std::uint16_t>(x * 65535.0f + 0.5f, 65535.0f); }
 };
 struct HalfRule {
+    using Rule = HalfRule;  // names the rule of a ChannelRule specialisation
     static float in(std::uint16_t v) { return half::halfToFloat(v); }
     static std::uint16_t out(float x) { return half::floatToHalf(x); }
 };
 struct F32Rule {
+    using Rule = F32Rule;  // names the rule of a ChannelRule specialisation
     static float in(float v) { return v; }
     static float out(float x) { return x; }
 };

@@ -1,7 +1,7 @@
 #include "PixelConversion.h"
 
+#include "ChannelCodec.h"
 #include "ParallelRows.h"
-#include "PixelCaster.h"
 
 namespace fringelux {
 namespace {
@@ -38,19 +38,31 @@ std::size_t packedRowBytes(int width) {
 
 }  // namespace
 
+// Both conversions run the rows of `iterateParallelRaw` with the converter of `PixelCaster`
+// for the format in its table form (ChannelCodec.h): the same results, inlined into the row.
 bool convertToGPU(const void* src, std::size_t srcRowBytes, dv::PixHalf* dst, int width, int height,
                   PixelFormat format) {
     return withHostPixel(format, [&]<class Src>() {
-        return iterateParallelRaw<Src, dv::PixHalf>(&PixelCaster<Src, dv::PixHalf>::convert, nullptr, src,
-                                                    srcRowBytes, dst, packedRowBytes(width), width, height);
+        const detail::IntoGpuPixel<Src> pixel{};
+        return iterateParallel<Src, dv::PixHalf>(
+            [&pixel](void*, int, int, const Src* in, dv::PixHalf* out) {
+                pixel(*in, *out);
+                return false;
+            },
+            nullptr, src, srcRowBytes, dst, packedRowBytes(width), width, height);
     });
 }
 
 bool convertFromGPU(const dv::PixHalf* src, void* dst, std::size_t dstRowBytes, int width, int height,
                     PixelFormat format) {
     return withHostPixel(format, [&]<class Dst>() {
-        return iterateParallelRaw<dv::PixHalf, Dst>(&PixelCaster<dv::PixHalf, Dst>::convert, nullptr, src,
-                                                    packedRowBytes(width), dst, dstRowBytes, width, height);
+        const detail::FromGpuPixel<Dst> pixel{};
+        return iterateParallel<dv::PixHalf, Dst>(
+            [&pixel](void*, int, int, const dv::PixHalf* in, Dst* out) {
+                pixel(*in, *out);
+                return false;
+            },
+            nullptr, src, packedRowBytes(width), dst, dstRowBytes, width, height);
     });
 }
 

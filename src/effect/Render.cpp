@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,12 +91,14 @@ int renderChecked(qv::gpu::Engine& engine, SimpleWorld* in, SimpleWorld* out, Pi
 
     // Both sizes are positive here: texture creation refuses anything else.
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    std::vector<dv::PixHalf> upload(pixels, dv::PixHalf{0, 0, 0, 0});
-    if (convertToGPU(in->data, widenRowBytes(in->rowBytes), upload.data(), w, h, format)) {
+    // The conversion writes every pixel of the array or fails before it is used, so it is not
+    // filled with zeros first.
+    const auto upload = std::make_unique_for_overwrite<dv::PixHalf[]>(pixels);
+    if (convertToGPU(in->data, widenRowBytes(in->rowBytes), upload.get(), w, h, format)) {
         logger::log(logger::lvl::err) << "[Fringelux] Failed to convert input pixels to GPU format";
         return 1;
     }
-    inputTexture.uploadInternal<qv::dv::PixHalf>(reinterpret_cast<const qv::dv::PixHalf*>(upload.data()),
+    inputTexture.uploadInternal<qv::dv::PixHalf>(reinterpret_cast<const qv::dv::PixHalf*>(upload.get()),
                                                  inputTexture.width, inputTexture.height, 1, 8);
 
     qv::gpu::UniformBuffer<FringeluxUniforms> uniformBuffer =
@@ -112,11 +115,16 @@ int renderChecked(qv::gpu::Engine& engine, SimpleWorld* in, SimpleWorld* out, Pi
         .bind(uniformBuffer)
         .execute(outputTexture);
 
-    std::vector<dv::PixHalf> readback(pixels, dv::PixHalf{0, 0, 0, 0});
-    outputTexture.readback(reinterpret_cast<qv::dv::PixHalf*>(readback.data()));
+    // A failed read-back (logged by the texture) leaves the frame as zeros, as an array filled
+    // with zeros beforehand would; a good one writes every pixel.
+    const auto readbackPixels = std::make_unique_for_overwrite<dv::PixHalf[]>(pixels);
+    dv::PixHalf* const readback = readbackPixels.get();
+    if (!outputTexture.tryReadback(reinterpret_cast<qv::dv::PixHalf*>(readback))) {
+        std::fill(readback, readback + pixels, dv::PixHalf{0, 0, 0, 0});
+    }
 
     if (in->originX == 0 && in->originY == 0 && out->width == w && out->height == h) {
-        if (convertFromGPU(readback.data(), out->data, widenRowBytes(out->rowBytes), w, h, format)) {
+        if (convertFromGPU(readback, out->data, widenRowBytes(out->rowBytes), w, h, format)) {
             logger::log(logger::lvl::err) << "[Fringelux] Failed to convert GPU readback to output format";
             return 1;
         }
@@ -140,7 +148,7 @@ int renderChecked(qv::gpu::Engine& engine, SimpleWorld* in, SimpleWorld* out, Pi
     const auto copyWidth = static_cast<std::size_t>(cw);
     std::vector<dv::PixHalf> overlap(copyWidth * static_cast<std::size_t>(ch));
     for (std::int64_t r = 0; r < ch; ++r) {
-        const auto* from = readback.data() + static_cast<std::size_t>((sy + r) * w + sx);
+        const auto* from = readback + static_cast<std::size_t>((sy + r) * w + sx);
         std::copy(from, from + copyWidth, overlap.data() + static_cast<std::size_t>(r) * copyWidth);
     }
     void* target = nullptr;

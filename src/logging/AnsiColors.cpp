@@ -7,10 +7,16 @@
 
 namespace logger::detail {
 
-std::string strip_ansi_codes(const std::string& text) {
+std::size_t strip_ansi_codes_into(std::string_view text, char* out) {
     constexpr char kEscape = '\x1b';
-    std::string result;
-    result.reserve(text.size());
+    if (text.empty()) {
+        return 0;
+    }
+    if (std::memchr(text.data(), kEscape, text.size()) == nullptr) {
+        std::memcpy(out, text.data(), text.size());  // the usual line: nothing to strip
+        return text.size();
+    }
+    std::size_t length = 0;
     bool in_sequence = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -25,8 +31,14 @@ std::string strip_ansi_codes(const std::string& text) {
             }
             continue;
         }
-        result.push_back(c);
+        out[length++] = c;
     }
+    return length;
+}
+
+std::string strip_ansi_codes(const std::string& text) {
+    std::string result(text.size(), '\0');
+    result.resize(strip_ansi_codes_into(text, result.data()));
     return result;
 }
 

@@ -1,22 +1,39 @@
 #include "Logger.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <locale>
 #include <thread>
 
 namespace logger {
 
+stream_logger::stream_logger(lvl level) : level_(level) {
+    if (!detail::passes_level(level)) {
+        return;
+    }
+    builder_ = detail::acquire_thread_builder();
+    if (builder_ == nullptr) {
+        builder_ = &own_.emplace();
+    }
+}
+
 stream_logger::~stream_logger() {
+    if (builder_ == nullptr) {
+        return;
+    }
     try {
-        const std::string text = stream_.str();
-        if (!text.empty()) {
-            detail::write_line(level_, text);
+        if (!builder_->text.empty()) {
+            detail::write_line(level_, std::string_view(builder_->text));
         }
     } catch (...) {
         // Ending a statement never throws; a line that cannot be written is lost.
+    }
+    if (!own_) {
+        detail::release_thread_builder(builder_);
     }
 }
 
@@ -77,22 +94,47 @@ namespace {
 constexpr std::int64_t kTimestampReuseMicros = 10000;
 constexpr std::size_t kLinesBetweenRotationChecks = 100;
 
+// Lines are written without a lock: each is one append to the file, which the system keeps
+// whole. `file_mutex` serialises the first open and the rotation check with its reopen. The
+// handle's number never changes once opened (a reopen puts the new file under it), so a
+// writer that read it can never write into an unrelated file.
 struct FileSink {
     std::mutex file_mutex;
-    std::ofstream file;
-    bool initialized = false;
-    std::size_t writes_since_check = 0;
+    std::atomic<bool> initialized{false};  // the first open has been attempted
+    std::atomic<FileHandle> file{kNoFile};
+    std::atomic<bool> file_open{false};  // `file` names the current log file
+    std::atomic<std::size_t> lines{0};   // lines that passed the level filter
 
-    // Appends to the current log file; every line reaches the file when it is written.
-    void open() {
-        file.rdbuf()->pubsetbuf(nullptr, 0);
-        file.open(log_path(), std::ios::out | std::ios::app | std::ios::binary);
+    void open_first() {
+        std::lock_guard<std::mutex> lock(file_mutex);
+        if (initialized.load(std::memory_order_relaxed)) {
+            return;
+        }
+        const FileHandle handle = open_log_file(log_path());
+        file.store(handle, std::memory_order_relaxed);
+        file_open.store(handle != kNoFile, std::memory_order_release);
+        initialized.store(true, std::memory_order_release);
+    }
+
+    void check_rotation() {
+        std::lock_guard<std::mutex> lock(file_mutex);
+        if (!check_and_rotate_if_needed()) {
+            return;
+        }
+        const FileHandle handle = file.load(std::memory_order_relaxed);
+        if (handle != kNoFile) {
+            file_open.store(reopen_log_file(handle, log_path()), std::memory_order_release);
+            return;
+        }
+        const FileHandle fresh = open_log_file(log_path());
+        file.store(fresh, std::memory_order_relaxed);
+        file_open.store(fresh != kNoFile, std::memory_order_release);
     }
 };
 
 // Never destroyed: GPU and telemetry clean-up log from exit handlers and static
-// destructors, which may run after a function-local static would be gone. The stream is
-// unbuffered, so nothing is lost when the process ends with the file still open.
+// destructors, which may run after a function-local static would be gone. Lines are
+// written straight to the file, so nothing is lost when the process ends with it open.
 FileSink& sink() {
     static FileSink* instance = new FileSink;
     return *instance;
@@ -111,11 +153,62 @@ lvl min_level() {
     return settings().min_level;
 }
 
+// The thread's identifier as the standard thread identifier prints it, formatted once.
+struct ThreadIdText {
+    char text[32];
+    std::size_t length;
+};
+
+const ThreadIdText& thread_id_text() {
+    thread_local ThreadIdText cached{};
+    if (cached.length == 0) {
+        std::ostringstream id;
+        id << std::this_thread::get_id();
+        const std::string value = id.str();
+        cached.length = std::min(value.size(), sizeof cached.text);
+        std::memcpy(cached.text, value.data(), cached.length);
+    }
+    return cached;
+}
+
+// A line of the log file, composed on the stack when it is short enough.
+class LineBuffer {
+public:
+    explicit LineBuffer(std::size_t capacity) {
+        if (capacity > sizeof local_) {
+            heap_.resize(capacity);
+            data_ = heap_.data();
+        }
+    }
+    void append(const char* text, std::size_t length) {
+        std::memcpy(data_ + length_, text, length);
+        length_ += length;
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void append_stripped(std::string_view text) { length_ += strip_ansi_codes_into(text, data_ + length_); }
+    const char* data() const { return data_; }
+    std::size_t size() const { return length_; }
+
+private:
+    char local_[1024];
+    std::string heap_;
+    char* data_ = local_;
+    std::size_t length_ = 0;
+};
+
 }  // namespace
 
-void write_line(lvl level, const std::string& text) {
+bool passes_level(lvl level) {
     const lvl minimum = min_level();
-    if (level == lvl::off || minimum == lvl::off || level < minimum) {
+    return level != lvl::off && minimum != lvl::off && level >= minimum;
+}
+
+void write_line(lvl level, const std::string& text) {
+    write_line(level, std::string_view(text));
+}
+
+void write_line(lvl level, std::string_view text) {
+    if (!passes_level(level)) {
         return;
     }
 
@@ -131,33 +224,31 @@ void write_line(lvl level, const std::string& text) {
     }
 
     // The whole line is composed first so that it reaches the file in one write.
-    std::ostringstream line;
-    line.write(cached_time_str.text, static_cast<std::streamsize>(cached_time_str.length));
-    line << " [" << level_name(level) << "] [thread " << std::this_thread::get_id() << "] "
-         << strip_ansi_codes(text) << '\n';
-    const std::string bytes = line.str();
+    const std::string_view name = level_name(level);
+    const ThreadIdText& id = thread_id_text();
+    constexpr std::string_view kLevelOpen = " [";
+    constexpr std::string_view kThreadOpen = "] [thread ";
+    constexpr std::string_view kMessageOpen = "] ";
+    LineBuffer line(cached_time_str.length + kLevelOpen.size() + name.size() + kThreadOpen.size() +
+                    id.length + kMessageOpen.size() + text.size() + 1);
+    line.append(cached_time_str.text, cached_time_str.length);
+    line.append(kLevelOpen);
+    line.append(name);
+    line.append(kThreadOpen);
+    line.append(id.text, id.length);
+    line.append(kMessageOpen);
+    line.append_stripped(text);
+    line.append("\n", 1);
 
     FileSink& out = sink();
-    std::lock_guard<std::mutex> lock(out.file_mutex);
-    if (!out.initialized) {
-        out.initialized = true;
-        out.open();
+    if (!out.initialized.load(std::memory_order_acquire)) {
+        out.open_first();
     }
-    if (++out.writes_since_check >= kLinesBetweenRotationChecks) {
-        out.writes_since_check = 0;
-        // The stream is closed during the renames: Windows refuses to rename a file that
-        // is open for writing, which would keep the current file growing forever.
-        if (rotation_due()) {
-            out.file.close();
-            rotate_logs();
-            out.open();
-        }
+    if ((out.lines.fetch_add(1, std::memory_order_relaxed) + 1) % kLinesBetweenRotationChecks == 0) {
+        out.check_rotation();
     }
-    if (out.file.is_open()) {
-        out.file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (level >= lvl::info) {
-            out.file.flush();
-        }
+    if (out.file_open.load(std::memory_order_acquire)) {
+        append_to_log_file(out.file.load(std::memory_order_relaxed), line.data(), line.size());
     }
 }
 

@@ -1,6 +1,10 @@
 // Capture messages: events, exception events and person properties. Each is built and
 // serialised on the calling thread, then queued as a ready request.
+#include <algorithm>
+#include <array>
 #include <exception>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 #include "ClientImpl.h"
@@ -57,16 +61,30 @@ nlohmann::json Client::Impl::envelope(const std::string& event, nlohmann::json p
 void Client::Impl::appendReadyRequest(QueuedItem item) {
     item.type = QueuedItem::kReadyRequest;
     {
-        std::lock_guard lock(queueMutex);
+        // The lock is only ever held for an append or a take, far shorter than a sleep and a
+        // wake-up in the kernel: a caller that finds it taken tries again a few times first.
+        constexpr int kTries = 200;
+        std::unique_lock lock(queueMutex, std::try_to_lock);
+        for (int attempt = 1; !lock.owns_lock(); ++attempt) {
+            if (attempt == kTries) {
+                lock.lock();
+            } else {
+                lock.try_lock();
+            }
+        }
         queue.push_back(std::move(item));
     }
     queueCondition.notify_one();
 }
 
 bool Client::Impl::queueCaptureMessage(const nlohmann::json& message, const std::string& what) {
+    return queueCaptureBody([&message] { return serializeMessage(message); }, what);
+}
+
+bool Client::Impl::queueCaptureBody(const std::function<std::string()>& serialize, const std::string& what) {
     QueuedItem item;
     try {
-        item.body = serializeMessage(message);
+        item.body = serialize();
     } catch (const nlohmann::json::exception& e) {
         // A text that is not valid UTF-8: this message is dropped, later ones go on.
         diag::error("Dropped " + what + ": " + e.what());
@@ -78,17 +96,64 @@ bool Client::Impl::queueCaptureMessage(const nlohmann::json& message, const std:
     return true;
 }
 
+// The event message written straight from its parts: the same text as serialising the message
+// `envelope(event, baseProperties() merged with the caller's members)`, members in the same
+// key order, without building that value and its copies of every member first.
+std::string Client::Impl::eventBody(const std::string& event, const nlohmann::json& properties) const {
+    struct Member {
+        std::string_view key;
+        std::string_view value;
+    };
+    std::array<Member, 4> base{{{"$lib", config.appName},
+                                {"$lib_version", config.appVersion},
+                                {"$os", os},
+                                {build::kLibraryVersionKey, build::kLibraryVersion}}};
+    std::sort(base.begin(), base.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
+
+    std::string body;
+    body.reserve(256 + (properties.is_object() ? 64 * properties.size() : 0));
+    CompactJsonWriter out(body);
+    out.raw("{\"api_key\":");
+    out.text(config.apiKey);
+    out.raw(",\"distinct_id\":");
+    out.text(distinctId);
+    out.raw(",\"event\":");
+    out.text(event);
+    out.raw(",\"properties\":{");
+
+    // Both lists are in ascending key order; a caller member replaces a base one of its key.
+    const nlohmann::json::object_t empty;
+    const nlohmann::json::object_t& caller =
+        properties.is_object() ? properties.get_ref<const nlohmann::json::object_t&>() : empty;
+    auto next = base.begin();
+    bool first = true;
+    for (const auto& [key, value] : caller) {
+        for (; next != base.end() && next->key < key; ++next) {
+            out.key(next->key, first);
+            out.text(next->value);
+            first = false;
+        }
+        if (next != base.end() && next->key == key) {
+            ++next;
+        }
+        out.key(key, first);
+        out.value(value);
+        first = false;
+    }
+    for (; next != base.end(); ++next) {
+        out.key(next->key, first);
+        out.text(next->value);
+        first = false;
+    }
+    out.raw("}}");
+    return body;
+}
+
 void Client::Impl::track(const std::string& event, const nlohmann::json& properties) {
     if (!enabled || !initialized) {
         return;
     }
-    nlohmann::json merged = baseProperties();
-    if (properties.is_object()) {
-        for (const auto& [key, value] : properties.items()) {
-            merged[key] = value;
-        }
-    }
-    if (queueCaptureMessage(envelope(event, std::move(merged)), "event")) {
+    if (queueCaptureBody([&] { return eventBody(event, properties); }, "event")) {
         diag::info("Queued event: " + event);
     }
 }

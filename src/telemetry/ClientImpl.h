@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -110,6 +111,11 @@ struct Client::Impl {
     // Serialises `message` and queues it as a ready request for the capture path. False (and
     // one "[PostHog] " line on standard error naming `what`) when a text is not valid UTF-8.
     bool queueCaptureMessage(const nlohmann::json& message, const std::string& what);
+    // The same with the body made by `serialize`, which throws like the serialisation does.
+    bool queueCaptureBody(const std::function<std::string()>& serialize, const std::string& what);
+    // The serialised event message for `track` (the envelope of the base properties merged
+    // with the caller's object members), written without building the message value.
+    std::string eventBody(const std::string& event, const nlohmann::json& properties) const;
     // Appends a ready request and notifies the sender.
     void appendReadyRequest(QueuedItem item);
 };

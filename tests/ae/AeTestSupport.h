@@ -24,7 +24,8 @@ std::filesystem::path testBundle();
 std::filesystem::path shippedBundle();
 
 // A 47-character key of the published form.
-inline constexpr const char* kTestApiKey = "phc_testKey0123456789abcdefghijklmnopqrstuvwxyzA";
+inline constexpr const char* kTestApiKey = "phc_testKey0123456789abcdefghijklmnopqrstuvwxyz";
+static_assert(std::char_traits<char>::length(kTestApiKey) == 47);
 
 // The module's log file under the test HOME; before global set-up names it, the logger's default.
 std::filesystem::path logFile();

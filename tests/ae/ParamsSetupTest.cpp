@@ -125,4 +125,15 @@ TEST_F(ParamsSetup, registers_the_custom_interface_once_over_two_setups) {
     EXPECT_EQ(std::memcmp(&want, &uis[0], sizeof(want)), 0);
 }
 
+TEST_F(ParamsSetup, registers_the_custom_interface_again_after_a_setup_that_ended_inside_it) {
+    start(aehost::App::AfterEffects);
+    host().throwFrom("register_ui", aehost::ThrowKind::StdException);
+    EXPECT_EQ(host().command(PF_Cmd_PARAMS_SETUP), PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_TRUE(host().interaction().registeredUIs().empty());
+    ASSERT_EQ(host().command(PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
+    EXPECT_EQ(host().interaction().registeredUIs().size(), 1U);
+    EXPECT_EQ(host().interaction().addedParams().size(), 8U);
+    EXPECT_EQ(host().outData().num_params, 9);
+}
+
 }  // namespace

@@ -78,6 +78,32 @@ TEST_P(AboutImageFailure, reports_the_image_and_starts_nothing_more) {
 INSTANTIATE_TEST_SUITE_P(MissingOrCorrupt, AboutImageFailure, ::testing::Bool(),
                          [](const auto& param) { return std::string(param.param ? "Missing" : "Corrupt"); });
 
+// The host cannot give the About image's pixel handle: its second allocation fails (false) or its
+// second lock (true). Set-up reports out of memory as an image failure and gives everything back.
+class AboutImageMemory : public SetupFailure, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AboutImageMemory, fails_setup_as_out_of_memory_and_gives_everything_back) {
+    start(aehost::App::AfterEffects);
+    if (GetParam()) {
+        host().handles().failLock(2);
+    } else {
+        host().handles().failAllocation(2);
+    }
+    EXPECT_EQ(host().command(PF_Cmd_GLOBAL_SETUP), PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(aetest::levelOf("Error: PF_Err_OUT_OF_MEMORY (4)"), "err");
+    EXPECT_EQ(aetest::levelOf("Error loading about image"), "err");
+    EXPECT_STREQ(host().outData().return_msg, "Cannot Load Image");
+    EXPECT_NE(host().outData().out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE, 0);
+    EXPECT_EQ(host().outData().global_data, nullptr);
+    EXPECT_FALSE(engineStarted());
+    EXPECT_TRUE(host().report().empty());  // the global data and any pixel handle disposed
+    setdown();
+    EXPECT_TRUE(events("plugin_started").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AllocationOrLock, AboutImageMemory, ::testing::Bool(),
+                         [](const auto& param) { return std::string(param.param ? "Lock" : "Allocation"); });
+
 TEST_F(SetupFailure, when_aegp_registration_fails) {
     start(aehost::App::AfterEffects);
     host().setAegpRegistrationResult(A_Err_GENERIC);

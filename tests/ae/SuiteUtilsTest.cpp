@@ -91,6 +91,10 @@ TEST_F(SuiteUtils, acquire_suite_reports_a_missing_suite_in_the_message) {
     EXPECT_EQ(AEFX_AcquireSuite(in(), out(), kPFWorldSuite, 2, "No world today", &suite),
               PF_Err_BAD_CALLBACK_PARAM);
     EXPECT_STREQ(out()->return_msg, "No world today");
+    // The text is an argument of the host's sprintf, never its format.
+    EXPECT_EQ(AEFX_AcquireSuite(in(), out(), kPFWorldSuite, 2, "100% missing %s%n", &suite),
+              PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_STREQ(out()->return_msg, "100% missing %s%n");
 
     std::memset(out(), 0, sizeof(PF_OutData));
     ASSERT_EQ(AEFX_AcquireSuite(in(), out(), kPFHandleSuite, 2, nullptr, &suite), PF_Err_NONE);
@@ -108,6 +112,12 @@ TEST_F(SuiteUtils, scoper_throws_13_with_the_message_unless_a_missing_suite_is_a
               A_Err_MISSING_SUITE);
     EXPECT_NE(out()->out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE, 0);
     EXPECT_STREQ(out()->return_msg, "Not able to acquire AEFX Suite.");
+    EXPECT_EQ(thrownCode([&] {
+                  AEFX_SuiteScoper<PF_PixelFormatSuite1> formats(in(), kPFPixelFormatSuite, 1, out(),
+                                                                 "No %s formats");
+              }),
+              A_Err_MISSING_SUITE);
+    EXPECT_STREQ(out()->return_msg, "No %s formats");
 
     std::memset(out(), 0, sizeof(PF_OutData));
     EXPECT_EQ(

@@ -11,6 +11,7 @@
 
 #include "Half.h"
 #include "ParallelRows.h"
+#include "PixelCaster.h"
 #include "PixelConversion.h"
 #include "PixelFormat.h"
 #include "Pixels.h"
@@ -337,3 +338,149 @@ TEST(IterateParallelRaw, VisitsEveryPixelOnceAtItsAddress) {
 }
 
 }  // namespace
+
+// ---- The conversions against the per-pixel converters, and narrowing against its definition ----
+
+namespace {
+
+// Every half pattern once per channel, each channel shifted so that pixels mix patterns.
+std::vector<dv::PixHalf> everyHalfPattern() {
+    std::vector<dv::PixHalf> pixels(65536);
+    for (std::uint32_t i = 0; i < 65536; ++i) {
+        const auto p = [i](std::uint32_t shift) { return static_cast<std::uint16_t>((i + shift) & 0xFFFF); };
+        pixels[i] = {p(0), p(4099), p(17), p(40000)};
+    }
+    return pixels;
+}
+
+// Float patterns: a sweep over all exponents and signs, every half midpoint with its two
+// neighbours, and NaNs with high and low payload bits.
+std::vector<float> floatSweep() {
+    std::vector<float> values;
+    for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFull; bits += 65521) {
+        values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    }
+    for (std::uint32_t h = 0; h < 0x7C00; ++h) {
+        const double mid = (referenceHalf(static_cast<std::uint16_t>(h)) +
+                            referenceHalf(static_cast<std::uint16_t>(h + 1))) /
+                           2.0;
+        const auto m = static_cast<float>(mid);  // exact: 12 significant bits
+        for (const float v : {m, std::nextafter(m, 0.0f), std::nextafter(m, 1e9f)}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    for (const std::uint32_t nan : {0x7F800001u, 0x7FC00000u, 0x7FFFFFFFu, 0x7FA02000u, 0xFF801FFFu}) {
+        values.push_back(std::bit_cast<float>(nan));
+    }
+    return values;
+}
+
+// Binary16 narrowing from its definition: the nearest finite half (ties to the even pattern),
+// an infinity from 65520 up, a quiet NaN keeping the sign and the top payload bits.
+std::uint16_t referenceNarrow(float value) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    const auto sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000u);
+    if (std::isnan(value)) {
+        return static_cast<std::uint16_t>(sign | 0x7E00u | ((bits >> 13) & 0x3FFu));
+    }
+    const double magnitude = std::fabs(static_cast<double>(value));
+    if (magnitude >= 65520.0) {
+        return static_cast<std::uint16_t>(sign | 0x7C00u);
+    }
+    std::uint32_t lo = 0;
+    std::uint32_t hi = 0x7BFF;  // largest finite half
+    while (lo < hi) {           // the smallest pattern whose value is >= magnitude
+        const std::uint32_t mid = (lo + hi) / 2;
+        if (referenceHalf(static_cast<std::uint16_t>(mid)) < magnitude) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    std::uint32_t best = lo;
+    if (lo > 0) {
+        const double above = referenceHalf(static_cast<std::uint16_t>(lo)) - magnitude;
+        const double below = magnitude - referenceHalf(static_cast<std::uint16_t>(lo - 1));
+        if (below < above || (below == above && ((lo - 1) & 1u) == 0)) {
+            best = lo - 1;
+        }
+    }
+    return static_cast<std::uint16_t>(sign | best);
+}
+
+// The conversions' results for a frame beside the per-pixel converter's, through the row loop.
+template <class Host>
+void expectSameAsPixelCaster(const std::vector<Host>& host, PixelFormat format) {
+    const int width = static_cast<int>(host.size());
+    const std::size_t hostBytes = host.size() * sizeof(Host);
+
+    std::vector<dv::PixHalf> fast(host.size());
+    std::vector<dv::PixHalf> reference(host.size());
+    ASSERT_FALSE(convertToGPU(host.data(), hostBytes, fast.data(), width, 1, format));
+    ASSERT_FALSE(
+        (iterateParallelRaw<Host, dv::PixHalf>(&PixelCaster<Host, dv::PixHalf>::convert, nullptr, host.data(),
+                                               hostBytes, reference.data(), reference.size() * 8, width, 1)));
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        ASSERT_EQ(0, std::memcmp(&fast[i], &reference[i], sizeof(dv::PixHalf)))
+            << pixelFormatName(format) << " to GPU, pixel " << i;
+    }
+
+    const auto gpu = everyHalfPattern();
+    std::vector<Host> fastBack(gpu.size());
+    std::vector<Host> referenceBack(gpu.size());
+    const std::size_t backBytes = gpu.size() * sizeof(Host);
+    ASSERT_FALSE(
+        convertFromGPU(gpu.data(), fastBack.data(), backBytes, static_cast<int>(gpu.size()), 1, format));
+    ASSERT_FALSE((iterateParallelRaw<dv::PixHalf, Host>(&PixelCaster<dv::PixHalf, Host>::convert, nullptr,
+                                                        gpu.data(), gpu.size() * 8, referenceBack.data(),
+                                                        backBytes, static_cast<int>(gpu.size()), 1)));
+    for (std::size_t i = 0; i < gpu.size(); ++i) {
+        ASSERT_EQ(0, std::memcmp(&fastBack[i], &referenceBack[i], sizeof(Host)))
+            << pixelFormatName(format) << " from GPU, half pattern " << i;
+    }
+}
+
+// Every value of a channel type in every channel, shifted per channel.
+template <class Host, class Channel>
+std::vector<Host> everyChannelValue(std::uint32_t count) {
+    std::vector<Host> pixels(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto c = [i, count](std::uint32_t shift) { return static_cast<Channel>((i + shift) % count); };
+        pixels[i].red = c(0);
+        pixels[i].green = c(3);
+        pixels[i].blue = c(count / 2);
+        pixels[i].alpha = c(count - 1);
+    }
+    return pixels;
+}
+
+template <class Host>
+std::vector<Host> floatPixels() {
+    const auto values = floatSweep();
+    std::vector<Host> pixels(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        pixels[i] = {values[i], values[(i + 1) % values.size()], values[(i + 7) % values.size()],
+                     values[(i + 101) % values.size()]};
+    }
+    return pixels;
+}
+
+}  // namespace
+
+TEST(HalfNarrowing, MatchesTheDefinitionOverAFloatSweep) {
+    for (const float v : floatSweep()) {
+        ASSERT_EQ(floatToHalf(v), referenceNarrow(v)) << std::hex << std::bit_cast<std::uint32_t>(v);
+    }
+}
+
+TEST(PixelConversion, EveryFormatMatchesItsPixelCaster) {
+    expectSameAsPixelCaster(everyChannelValue<ae::Pix8, std::uint8_t>(256), PixelFormat::AE_U8_ARGB);
+    expectSameAsPixelCaster(everyChannelValue<dv::Pix8, std::uint8_t>(256), PixelFormat::DV_U8_RGBA);
+    expectSameAsPixelCaster(everyChannelValue<ae::Pix16, std::uint16_t>(65536), PixelFormat::AE_U16_ARGB);
+    expectSameAsPixelCaster(everyChannelValue<dv::Pix16, std::uint16_t>(65536), PixelFormat::DV_U16_RGBA);
+    expectSameAsPixelCaster(everyChannelValue<ae::PixHalf, std::uint16_t>(65536), PixelFormat::AE_HALF_ARGB);
+    expectSameAsPixelCaster(everyChannelValue<dv::PixHalf, std::uint16_t>(65536), PixelFormat::DV_HALF_RGBA);
+    expectSameAsPixelCaster(floatPixels<ae::Pix32>(), PixelFormat::AE_F32_ARGB);
+    expectSameAsPixelCaster(floatPixels<dv::Pix32>(), PixelFormat::DV_F32_RGBA);
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,64 @@ TEST(GpuConcurrency, FourThreadsRenderCorrectFramesOverManyRounds) {
     EXPECT_EQ(rendered.load(), kRounds * static_cast<int>(std::size(frames)));
     EXPECT_EQ(gputest::countLevel("critical"), 0U) << gputest::logText();
     EXPECT_LE(gputest::countLogLines("[Texture] Readback requires alignment padding: "), 1U);
+}
+
+// Frames of two shader texts start together on eight threads with nothing compiled yet: every
+// frame is right, and the engine keeps one compiled pipeline per text.
+TEST(GpuConcurrency, ThreadsShareOneCompiledPipelinePerConfiguration) {
+    auto& engine = qv::gpu::Engine::GetInstance();
+    engine.initialize();
+    engine.pipelineCache.clear();
+    const std::string shaders[] = {gputest::kTestShader,
+                                   std::string(gputest::kTestShader) + "\n// variant\n"};
+    const gputest::TestUniforms uniforms{2.0F, 0.5F, {}};
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 6;
+    std::vector<std::string> failures(kThreads);
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) {
+                std::this_thread::yield();
+            }
+            std::string& failure = failures[static_cast<std::size_t>(t)];
+            for (int round = 0; round < kRounds && failure.empty(); ++round) {
+                const int salt = t * 11 + round;
+                const auto& shader = shaders[static_cast<std::size_t>(t + round) % 2];
+                const auto pixels = gputest::renderTestFrame(16, 5, salt, uniforms, shader);
+                failure = gputest::compareWithExpected(pixels, 16, 5, salt, uniforms);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t t = 0; t < failures.size(); ++t) {
+        EXPECT_EQ(failures[t], "") << "thread " << t;
+    }
+    EXPECT_EQ(engine.pipelineCache.size(), 2U);
+    EXPECT_EQ(gputest::countLevel("critical"), 0U) << gputest::logText();
+}
+
+// A clean-up releases the compiled pipelines with the device; the next start builds them anew.
+TEST(GpuConcurrency, CleanUpReleasesTheCompiledPipelines) {
+    auto& engine = qv::gpu::Engine::GetInstance();
+    engine.initialize();
+    const gputest::TestUniforms uniforms{1.0F, 0.0F, {}};
+    EXPECT_EQ(gputest::compareWithExpected(gputest::renderTestFrame(8, 2, 1, uniforms), 8, 2, 1, uniforms),
+              "");
+    EXPECT_GE(engine.pipelineCache.size(), 1U);
+    {
+        std::lock_guard lock(engine.initMutex);
+        engine.cleanupInternal();
+    }
+    EXPECT_EQ(engine.pipelineCache.size(), 0U);
+    engine.initialize();
+    EXPECT_EQ(gputest::compareWithExpected(gputest::renderTestFrame(8, 2, 2, uniforms), 8, 2, 2, uniforms),
+              "");
+    EXPECT_EQ(gputest::countLogLines("[WGPU uncaptured]"), 0U) << gputest::logText();
 }
 
 }  // namespace

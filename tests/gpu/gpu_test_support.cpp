@@ -133,6 +133,11 @@ std::vector<qv::dv::PixHalf> sourceFrame(int width, int height, int salt) {
 }
 
 std::vector<qv::dv::PixHalf> renderTestFrame(int width, int height, int salt, const TestUniforms& uniforms) {
+    return renderTestFrame(width, height, salt, uniforms, kTestShader);
+}
+
+std::vector<qv::dv::PixHalf> renderTestFrame(int width, int height, int salt, const TestUniforms& uniforms,
+                                             const std::string& shader) {
     auto& engine = qv::gpu::Engine::GetInstance();
     qv::gpu::RenderSession session(engine, width, height);
     auto input = session.createTexture(width, height, WGPUTextureFormat_RGBA16Float);
@@ -143,11 +148,7 @@ std::vector<qv::dv::PixHalf> renderTestFrame(int width, int height, int salt, co
     auto output = session.createTexture(width, height, WGPUTextureFormat_RGBA16Float);
 
     auto builder = engine.createPipelineBuilder();
-    builder.shader(kTestShader)
-        .entryPoints("vs_main", "fs_test")
-        .bind(input)
-        .bind(sampler)
-        .bind(uniformBuffer);
+    builder.shader(shader).entryPoints("vs_main", "fs_test").bind(input).bind(sampler).bind(uniformBuffer);
     builder.execute(output);
 
     // Filled with a pattern the pass never writes, so untouched pixels show up.

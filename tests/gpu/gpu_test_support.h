@@ -72,6 +72,9 @@ std::vector<qv::dv::PixHalf> sourceFrame(int width, int height, int salt);
 
 // Uploads a source frame, runs the test pass through the engine and reads the result back.
 std::vector<qv::dv::PixHalf> renderTestFrame(int width, int height, int salt, const TestUniforms& uniforms);
+// The same with another text of the test shader (same entry points and result).
+std::vector<qv::dv::PixHalf> renderTestFrame(int width, int height, int salt, const TestUniforms& uniforms,
+                                             const std::string& shader);
 
 // First mismatching pixel as text, or empty when `actual` is what the pass must produce.
 std::string compareWithExpected(const std::vector<qv::dv::PixHalf>& actual, int width, int height, int salt,

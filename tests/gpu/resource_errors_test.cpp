@@ -169,6 +169,25 @@ TEST(PipelineBuilderErrors, WgslThatDoesNotCompileReachesTheUncapturedErrorHandl
     EXPECT_TRUE(frame.engine.initialized);
 }
 
+// The compiled pipelines are kept across executions, but not one whose build reported errors:
+// a shader that does not compile is compiled, and reported, on every execution.
+TEST(PipelineBuilderErrors, AShaderThatDoesNotCompileIsReportedOnEveryExecution) {
+    SmallFrame frame;
+    std::vector<qv::dv::PixHalf> pixels(16);
+    std::size_t reported = 0;
+    for (int execution = 1; execution <= 3; ++execution) {
+        auto builder = frame.engine.createPipelineBuilder();
+        builder.shader("this is not WGSL either;").entryPoints("vs_main", "fs_main");
+        EXPECT_NO_THROW(builder.execute(frame.target));
+        frame.target.readback(pixels.data());
+        // The compiler's own error, not only the invalid objects that follow from it.
+        const std::size_t now =
+            gputest::countLogLines("[WGPU uncaptured] type=2 message=Error while parsing WGSL");
+        EXPECT_EQ(now, reported + 1) << "execution " << execution << "\n" << gputest::logText();
+        reported = now;
+    }
+}
+
 TEST(PipelineBuilderErrors, MismatchedBindingsAreReportedNotThrown) {
     SmallFrame frame;
     auto input = frame.session.createTexture(4, 4, WGPUTextureFormat_RGBA16Float);

@@ -92,10 +92,15 @@ TEST_F(LoadUnload, a_missing_suite_refuses_the_load) {
     EXPECT_EQ(host_.describe(), kOfxStatErrMissingHostFeature);
 }
 
-TEST_F(LoadUnload, unknown_actions_answer_default) {
+TEST_F(LoadUnload, unknown_actions_answer_default_before_load_between_and_after_unload) {
+    const char* unknown = "OfxActionSomethingNew";
+    EXPECT_EQ(host_.action(unknown, nullptr, nullptr, nullptr), kOfxStatReplyDefault);
     ASSERT_EQ(host_.load(), kOfxStatOK);
-    EXPECT_EQ(host_.action("OfxActionSomethingNew", nullptr, nullptr, nullptr), kOfxStatReplyDefault);
+    EXPECT_EQ(host_.action(unknown, nullptr, nullptr, nullptr), kOfxStatReplyDefault);
     ASSERT_EQ(host_.unload(), kOfxStatOK);
+    EXPECT_EQ(host_.action(unknown, nullptr, nullptr, nullptr), kOfxStatReplyDefault);
+    // Known actions still need the load.
+    EXPECT_EQ(host_.describe(), kOfxStatErrMissingHostFeature);
 }
 
 class Describe : public OfxHostTest {

@@ -12,8 +12,7 @@ TempDir::TempDir(const std::string& prefix) : path_(platform::makeUniqueFolder(p
 
 TempDir::~TempDir() {
     if (!keep_) {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
+        platform::removeFolder(path_);
     }
 }
 

@@ -247,4 +247,76 @@ TEST_F(MessageBodyTest, PersonPropertiesUseSetOrSetOnce) {
     EXPECT_EQ(telemetrytest::countOf(out, "[PostHog] Queued person properties ($set_once)\n"), 1U);
 }
 
+// The event body is written piece by piece; it must read exactly as serialising the message
+// value built from the envelope and the merged properties, for every kind of member, and fail
+// with the same error for a text that is not valid UTF-8.
+TEST(EventBody, ReadsAsTheSerialisedMessageValue) {
+    PostHog::Config config;
+    config.apiKey = "phc_\"key\\";
+    config.appName = "Fringe\u00e9lux";
+    config.appVersion = "1.3.6";
+    PostHog::Client::Impl impl(config);
+    impl.distinctId = "id-\x01-\u65e5";
+    impl.os = "Linux x86_64 6.1";
+
+    const auto expected = [&impl](const std::string& event, const nlohmann::json& properties) {
+        nlohmann::json merged = impl.baseProperties();
+        if (properties.is_object()) {
+            for (const auto& [key, value] : properties.items()) {
+                merged[key] = value;
+            }
+        }
+        return PostHog::serializeMessage(impl.envelope(event, std::move(merged)));
+    };
+    const nlohmann::json cases[] = {
+        nlohmann::json(),
+        nlohmann::json::object(),
+        nlohmann::json::array({1, 2}),
+        nlohmann::json("text"),
+        {{"$os", 42}, {"$lib", nullptr}, {"client_version", false}, {"$lib_version", {1, "two"}}},
+        {{"!first", 1},
+         {"#", 2},
+         {"$", 3},
+         {"$a", 4},
+         {"$os2", 5},
+         {"a", 6},
+         {"clientversion", 7},
+         {"client_version_", 8},
+         {"zzz", 9},
+         {"\u00ff", 10}},
+        {{"float", 0.1}, {"big", 18446744073709551615ULL}, {"neg", -5}, {"exp", 1e300}, {"zero", -0.0}},
+        {{"nested", {{"b", {{"deep", {1, {{"x", "y"}}}}}}, {"a", nlohmann::json::array()}}},
+         {"quote", "\"\\\n\t\u0007/"}},
+    };
+    for (const auto& properties : cases) {
+        SCOPED_TRACE(properties.dump());
+        EXPECT_EQ(impl.eventBody("render_frame", properties), expected("render_frame", properties));
+        EXPECT_EQ(impl.eventBody("", properties), expected("", properties));
+    }
+
+    // Not valid UTF-8: in the event name, in a value, in a key, and in two places at once (the
+    // first in key order is the one reported).
+    const std::string bad = "a\xff";
+    const std::pair<std::string, nlohmann::json> failing[] = {
+        {bad, nlohmann::json::object()},     {"e", {{"k", bad}}}, {"e", {{bad, 1}}}, {bad, {{"k", "x\xfe"}}},
+        {"e", {{"b", "x\xfe"}, {"a", bad}}},
+    };
+    for (const auto& [event, properties] : failing) {
+        std::string fastError = "no error";
+        std::string valueError = "no error";
+        try {
+            (void)impl.eventBody(event, properties);
+        } catch (const nlohmann::json::exception& e) {
+            fastError = e.what();
+        }
+        try {
+            (void)expected(event, properties);
+        } catch (const nlohmann::json::exception& e) {
+            valueError = e.what();
+        }
+        EXPECT_EQ(fastError, valueError);
+        EXPECT_NE(fastError, "no error");
+    }
+}
+
 }  // namespace

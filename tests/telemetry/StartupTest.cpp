@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "ClientFixture.h"
 #include "MachineID.h"
@@ -21,6 +22,15 @@ using telemetrytest::kProfileVariable;
 using testsupport::LoopbackHttpServer;
 
 using testsupport::platform::threadCount;
+
+// The thread count once it reaches `expected`, or after two seconds. A joined thread can still be
+// listed for a moment: the kernel wakes the joiner before it removes the finished task.
+std::size_t threadCountSettlingAt(std::size_t expected) {
+    for (int i = 0; i < 200 && threadCount() != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return threadCount();
+}
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -134,7 +144,7 @@ TEST_F(StartupTest, OptOutMarkerDisablesReportingButTheSenderStillRuns) {
         client.setPersonProperties({{"a", "b"}}, false);
         client.logError("dropped");
         client.shutdown();
-        EXPECT_EQ(threadCount(), before);
+        EXPECT_EQ(threadCountSettlingAt(before), before);
     }
     EXPECT_EQ(output.out(),
               "[PostHog] Analytics disabled via ~/.posthog_optout\n"

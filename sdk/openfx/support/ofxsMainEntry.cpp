@@ -211,6 +211,12 @@ bool isInstanceAction(const char* action) {
     return false;
 }
 
+// The actions this library turns into operations (load and unload aside).
+bool isKnownAction(const char* action) {
+    return is(action, kOfxActionDescribe) || is(action, kOfxImageEffectActionDescribeInContext) ||
+           is(action, kOfxActionCreateInstance) || isInstanceAction(action);
+}
+
 OfxStatus dispatch(const char* action, const void* handle, OfxPropertySetHandle inArgs,
                    OfxPropertySetHandle outArgs, PluginFactory& factory) {
     if (is(action, kOfxActionLoad)) {
@@ -222,8 +228,12 @@ OfxStatus dispatch(const char* action, const void* handle, OfxPropertySetHandle 
         return kOfxStatOK;
     }
     if (suites().property == nullptr) {
-        // Nothing but load is possible before load (or after unload).
-        return is(action, kOfxActionUnload) ? kOfxStatOK : kOfxStatErrMissingHostFeature;
+        // Nothing but load is possible before load (or after unload); an action this library
+        // does not know still answers "default", as it does at any other time.
+        if (is(action, kOfxActionUnload)) {
+            return kOfxStatOK;
+        }
+        return isKnownAction(action) ? kOfxStatErrMissingHostFeature : kOfxStatReplyDefault;
     }
     const PropertySet in(inArgs);
     const PropertySet out(outArgs);

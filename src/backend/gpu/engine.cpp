@@ -173,7 +173,11 @@ void Engine::initialize() {
         }
 
         // Replaces (and so releases) any earlier holder.
-        errorCallbackHolder = wgpu::Device(device).setUncapturedErrorCallback(&onUncapturedError);
+        errorCallbackHolder = wgpu::Device(device).setUncapturedErrorCallback(
+            [this](WGPUErrorType type, WGPUStringView message) {
+                uncapturedErrorCount.fetch_add(1);
+                onUncapturedError(type, message);
+            });
 
         deviceLimits.setDefault();
         if (wgpu::Device(device).getLimits(deviceLimits)) {
@@ -205,6 +209,7 @@ void Engine::cleanupInternal() {
     if (!initialized && instance == nullptr && adapter == nullptr && device == nullptr && queue == nullptr) {
         return;
     }
+    pipelineCache.clear();  // its objects belong to the device
     if (queue != nullptr) {
         wgpuQueueRelease(queue);
         queue = nullptr;

@@ -10,11 +10,15 @@
 // `initialized` and `adapterName` change only inside `initialize` and `cleanupInternal`;
 // renderers read them without a lock and share the device and queue freely (the device is
 // created for use from several threads at once). `renderWarning` is only touched under
-// `warningMutex`; lock order is `initMutex` before `warningMutex`.
+// `warningMutex`; lock order is `initMutex` before `warningMutex`. `pipelineCache` keeps
+// the compiled pipelines of the render pass across frames; clean-up releases it first.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "pipeline_cache.h"
 #include "webgpu/webgpu_abi.h"
 #include "webgpu/wgpu.h"
 
@@ -46,15 +50,20 @@ public:
     WGPUAdapter adapter = nullptr;
     WGPUDevice device = nullptr;
     WGPUQueue queue = nullptr;
-    bool initialized = false;
-    std::string adapterName;      // "<name> [<backend>]"
-    std::string backendOverride;  // backend chosen from the environment (Windows start-up only)
+    std::atomic<bool> initialized{false};  // set last in initialize: a reader that sees it sees the rest
+    std::string adapterName;               // "<name> [<backend>]"
+    std::string backendOverride;           // backend chosen from the environment (Windows start-up only)
     wgpu::SupportedLimits adapterLimits;
     wgpu::SupportedLimits deviceLimits;
     std::unique_ptr<wgpu::UncapturedErrorCallbackHolder> errorCallbackHolder;
     std::mutex warningMutex;
     std::string renderWarning;
     std::mutex initMutex;
+    // Compiled pipelines shared by every frame; released with the device.
+    PipelineCache pipelineCache;
+    // Uncaptured errors the device reported so far (the pipeline cache trusts only entries
+    // built while none were reported).
+    std::atomic<uint64_t> uncapturedErrorCount{0};
 
 private:
     Engine() = default;

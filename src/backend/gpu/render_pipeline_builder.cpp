@@ -1,6 +1,7 @@
 #include "render_pipeline_builder.h"
 
 #include <array>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -96,23 +97,72 @@ RenderPipelineBuilder& RenderPipelineBuilder::bindBuffer(WGPUBuffer buffer, uint
     return append(entry);
 }
 
+PipelineKey RenderPipelineBuilder::pipelineKey(WGPUTextureFormat format) const {
+    PipelineKey key;
+    key.shaderSource = shaderSource;
+    key.vertexEntry = vertexEntry;
+    key.fragmentEntry = fragmentEntry;
+    key.format = format;
+    key.bindings.reserve(bindings.size());
+    for (const BindingEntry& binding : bindings) {
+        PipelineKey::Binding part;
+        part.kind = binding.kind;
+        part.binding = binding.binding;
+        if (binding.kind == BindingEntry::kTexture) {
+            part.viewDimension = viewDimensionOf(binding.texture);
+        }
+        if (binding.kind == BindingEntry::kUniformBuffer) {
+            part.size = binding.size;
+        }
+        key.bindings.push_back(part);
+    }
+    return key;
+}
+
+void RenderPipelineBuilder::prepare(WGPUTextureFormat format) {
+    if (shaderSource.empty()) {
+        throw std::runtime_error("Shader not set - call shader() before execute()");
+    }
+    PipelineKey key = pipelineKey(format);
+    if (engine->pipelineCache.find(key, engine->uncapturedErrorCount.load())) {
+        return;
+    }
+    const uint64_t errorsBefore = engine->uncapturedErrorCount.load();
+    auto fresh = std::make_shared<CompiledPipeline>();
+    fresh->module = createShaderModule();
+    fresh->layout = createBindGroupLayout();
+    fresh->pipeline = createPipeline(fresh->module, fresh->layout, format);
+    engine->pipelineCache.store(std::move(key), std::move(fresh), errorsBefore);
+}
+
 void RenderPipelineBuilder::execute(Texture& target) {
     if (shaderSource.empty()) {
         throw std::runtime_error("Shader not set - call shader() before execute()");
     }
-    // Owners release what was created so far when a later step throws.
-    wgpu::Owned<WGPUShaderModule> module = createShaderModule();
-    wgpu::Owned<WGPUBindGroupLayout> layout = createBindGroupLayout();
+    // A configuration built before is taken from the engine's cache; otherwise the objects are
+    // built in the order below and kept for the frames after this one.
+    PipelineKey key = pipelineKey(target.format);
+    std::shared_ptr<const CompiledPipeline> compiled =
+        engine->pipelineCache.find(key, engine->uncapturedErrorCount.load());
     std::vector<wgpu::Owned<WGPUTextureView>> views;
-    wgpu::Owned<WGPUBindGroup> bindGroup = createBindGroup(layout, views);
-    wgpu::Owned<WGPURenderPipeline> pipeline = createPipeline(module, layout, target.format);
-    executeRenderPass(pipeline, bindGroup, target);
+    wgpu::Owned<WGPUBindGroup> bindGroup;
+    if (compiled) {
+        bindGroup = createBindGroup(compiled->layout, views);
+    } else {
+        const uint64_t errorsBefore = engine->uncapturedErrorCount.load();
+        // Owners release what was created so far when a later step throws.
+        auto fresh = std::make_shared<CompiledPipeline>();
+        fresh->module = createShaderModule();
+        fresh->layout = createBindGroupLayout();
+        bindGroup = createBindGroup(fresh->layout, views);
+        fresh->pipeline = createPipeline(fresh->module, fresh->layout, target.format);
+        engine->pipelineCache.store(std::move(key), fresh, errorsBefore);
+        compiled = std::move(fresh);
+    }
+    executeRenderPass(compiled->pipeline, bindGroup, target);
 
     views.clear();
     bindGroup.reset();
-    layout.reset();
-    pipeline.reset();
-    module.reset();
 }
 
 wgpu::Owned<WGPUShaderModule> RenderPipelineBuilder::createShaderModule() {

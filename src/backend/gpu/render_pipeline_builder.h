@@ -1,20 +1,23 @@
 #pragma once
-// `qv::gpu::RenderPipelineBuilder`: one full-screen render pass, built anew per execution.
+// `qv::gpu::RenderPipelineBuilder`: one full-screen render pass.
 //
 // Contract: configure with `shader`, `entryPoints` and `bind` (binding numbers follow the
 // order of the `bind` calls, from 0), then `execute` into a target texture: it compiles the
 // shader module, builds the bind-group layout, bind group and pipeline, records and submits one
 // pass drawing three vertices without blending into the cleared target, and releases every
-// object it created, also when a step throws. Creation failures throw std::runtime_error;
-// validation errors that do not make a creation fail (a shader that does not compile,
-// bindings that do not match) reach the engine's uncaptured-error handler and `execute`
-// returns normally. Configuration is not changed by `execute`. The builder holds the
-// resources' handles without owning them: they must outlive the execution. One thread uses
-// a builder; builders on different threads share the engine's device and queue.
+// object it created, also when a step throws. The shader module, layout and pipeline of a
+// configuration are kept in the engine's pipeline cache and reused by later executions of
+// any builder on any thread; the bind group is made per execution (see pipeline_cache.h). Creation failures
+// throw std::runtime_error; validation errors that do not make a creation fail (a shader that does not
+// compile, bindings that do not match) reach the engine's uncaptured-error handler and `execute` returns
+// normally. Configuration is not changed by `execute`. The builder holds the resources' handles without
+// owning them: they must outlive the execution. One thread uses a builder; builders on different threads
+// share the engine's device and queue.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "pipeline_cache.h"
 #include "sampler.h"
 #include "texture.h"
 #include "uniform_buffer.h"
@@ -49,6 +52,9 @@ public:
     }
 
     void execute(Texture& target);
+    // Builds and caches the pipeline of the current configuration for targets of `format`
+    // without drawing, so that the next execution finds it ready.
+    void prepare(WGPUTextureFormat format);
 
     Engine* engine;
     std::string shaderSource;
@@ -62,6 +68,8 @@ public:
     unsigned int instanceCount = 1;
 
 private:
+    // What decides the compiled pipeline: shader, entry points, binding layout, target format.
+    PipelineKey pipelineKey(WGPUTextureFormat format) const;
     RenderPipelineBuilder& bindBuffer(WGPUBuffer buffer, uint64_t size);
     // Gives `entry` the next binding number and appends it.
     RenderPipelineBuilder& append(BindingEntry entry);

@@ -62,12 +62,16 @@ void Texture::writePixels(const void* data, int w, int h, int depth, size_t byte
 }
 
 void Texture::readback(qv::dv::PixHalf* out) {
+    (void)tryReadback(out);
+}
+
+bool Texture::tryReadback(qv::dv::PixHalf* out) {
     // Without the instance no event processing could deliver the map callback: the wait below
     // would never end.
     if (out == nullptr || !handle || width <= 0 || height <= 0 || device == nullptr || *device == nullptr ||
         queue == nullptr || *queue == nullptr || instance == nullptr || *instance == nullptr) {
         logger::log(logger::lvl::critical) << "[Texture] Readback failed: invalid handle or data";
-        return;
+        return false;
     }
     const uint64_t unpadded = static_cast<uint64_t>(width) * kBytesPerPixel;
     const uint64_t padded = (unpadded + kCopyRowAlignment - 1) / kCopyRowAlignment * kCopyRowAlignment;
@@ -89,7 +93,7 @@ void Texture::readback(qv::dv::PixHalf* out) {
     wgpu::Owned<WGPUBuffer> staging(wgpuDeviceCreateBuffer(*device, &bufferDesc));
     if (!staging) {
         logger::log(logger::lvl::critical) << "[Texture] Failed to create staging buffer for readback";
-        return;
+        return false;
     }
 
     const wgpu::Queue submitQueue(*queue, *instance);
@@ -97,7 +101,7 @@ void Texture::readback(qv::dv::PixHalf* out) {
         wgpu::Owned<WGPUCommandEncoder> encoder(wgpuDeviceCreateCommandEncoder(*device, nullptr));
         if (!encoder) {
             logger::log(logger::lvl::critical) << "[Texture] Failed to create command encoder for readback";
-            return;
+            return false;
         }
         const WGPUTexelCopyTextureInfo source = wholeTexture(handle);
 
@@ -128,13 +132,13 @@ void Texture::readback(qv::dv::PixHalf* out) {
     if (state->status != WGPUMapAsyncStatus_Success) {
         logger::log(logger::lvl::critical)
             << "[Texture] Failed to map staging buffer (status: " << static_cast<int>(state->status) << ")";
-        return;
+        return false;
     }
     const auto* mapped = static_cast<const unsigned char*>(
         wgpuBufferGetConstMappedRange(staging, 0, static_cast<size_t>(stagingSize)));
     if (mapped == nullptr) {
         logger::log(logger::lvl::critical) << "[Texture] Failed to get mapped range";
-        return;
+        return false;
     }
     auto* dst = reinterpret_cast<unsigned char*>(out);
     if (padded == unpadded) {
@@ -145,6 +149,7 @@ void Texture::readback(qv::dv::PixHalf* out) {
         }
     }
     wgpuBufferUnmap(staging);
+    return true;
 }
 
 }  // namespace qv::gpu

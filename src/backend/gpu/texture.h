@@ -36,6 +36,9 @@ public:
     }
 
     void readback(qv::dv::PixHalf* out);
+    // The same read-back, true when `out` was written; false (with the same critical line)
+    // when it failed, which leaves `out` untouched.
+    [[nodiscard]] bool tryReadback(qv::dv::PixHalf* out);
 
     WGPUDevice* device = nullptr;
     WGPUQueue* queue = nullptr;
