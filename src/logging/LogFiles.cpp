@@ -45,7 +45,7 @@ std::filesystem::path log_path_rotated(std::size_t n) {
     return logs_dir() / (settings_copy().log_base + "." + std::to_string(n) + ".log");
 }
 
-bool rotation_due() {
+bool check_and_rotate_if_needed() {
     const std::filesystem::path current = log_path();
     std::error_code ec;
     const auto status = std::filesystem::status(current, ec);
@@ -53,11 +53,7 @@ bool rotation_due() {
         return false;
     }
     const std::uintmax_t size = std::filesystem::file_size(current, ec);
-    return !ec && size >= settings_copy().max_file_size;
-}
-
-bool check_and_rotate_if_needed() {
-    if (!rotation_due()) {
+    if (ec || size < settings_copy().max_file_size) {
         return false;
     }
     rotate_logs();

@@ -116,9 +116,6 @@ std::filesystem::path roaming_base();
 std::filesystem::path logs_dir();
 std::filesystem::path log_path();
 std::filesystem::path log_path_rotated(std::size_t n);
-// True when the current file has reached the size limit (the check of
-// check_and_rotate_if_needed, without the rotation).
-bool rotation_due();
 bool check_and_rotate_if_needed();
 void rotate_logs();
 void cleanup_old_logs();

@@ -12,6 +12,10 @@ std::filesystem::path makeUniqueFolder(const std::string& prefix);
 // XDG_DATA_HOME on Linux; HOME, USERPROFILE and APPDATA on Windows.
 void pointUserFoldersAt(const std::filesystem::path& home);
 
+// Removes the folder and everything in it as far as it can; errors are ignored. Files still
+// open elsewhere in the process (the logger's current file) may stay behind.
+void removeFolder(const std::filesystem::path& folder);
+
 // The number of threads this process has now.
 std::size_t threadCount();
 

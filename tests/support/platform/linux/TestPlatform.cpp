@@ -26,6 +26,11 @@ void pointUserFoldersAt(const std::filesystem::path& home) {
     ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
 }
 
+void removeFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
 std::size_t threadCount() {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {

@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "PosixEnvironment.h"
 #include "TestPlatform.h"
@@ -47,6 +48,25 @@ void pointUserFoldersAt(const std::filesystem::path& home) {
     setenv("APPDATA", roaming.string().c_str(), 1);
     // Wine passes the Unix session's XDG folder through; it means nothing here.
     unsetenv("XDG_DATA_HOME");
+}
+
+// One pass, depth first. The standard library's remove_all does not come back on Windows when a
+// file below is open with delete sharing (the logger's file is): the file only becomes
+// delete-pending and keeps showing in its folder. Here such a file and its folders stay.
+void removeFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> folders{folder};
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->is_directory(ec)) {
+            folders.push_back(it->path());
+        } else {
+            std::filesystem::remove(it->path(), ec);
+        }
+    }
+    for (auto at = folders.rbegin(); at != folders.rend(); ++at) {
+        std::filesystem::remove(*at, ec);
+    }
 }
 
 std::size_t threadCount() {
