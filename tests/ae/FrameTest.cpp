@@ -419,8 +419,9 @@ TEST_F(PanelThroughModule, draws_the_real_about_image_and_the_started_gpu_and_gi
         const auto images = drawbot.callsNamed("NewImageFromBuffer");
         ASSERT_EQ(images.size(), 1U);
         const aetest::AboutImageLayout expected = aetest::aboutImageLayout();
-        EXPECT_EQ(images[0].numbers, (std::vector<float>{250, 70, static_cast<float>(250 * expected.bytesPerPixel),
-                                                          static_cast<float>(expected.layout)}));
+        EXPECT_EQ(images[0].numbers,
+                  (std::vector<float>{250, 70, static_cast<float>(250 * expected.bytesPerPixel),
+                                      static_cast<float>(expected.layout)}));
         const auto texts = drawbot.callsNamed("DrawString");
         ASSERT_GE(texts.size(), 2U);
         EXPECT_EQ(texts[0].text, "GPU:");
