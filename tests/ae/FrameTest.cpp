@@ -12,6 +12,7 @@
 #include "FrameTestSupport.h"
 
 #include "AE_EffectSuites.h"
+#include "AeTestPlatform.h"
 #include "DrawbotHost.h"
 #include "GpuTestSupport.h"
 #include "PanelServices.h"
@@ -417,7 +418,10 @@ TEST_F(PanelThroughModule, draws_the_real_about_image_and_the_started_gpu_and_gi
         EXPECT_EQ(event.extra.evt_out_flags, PF_EO_HANDLED_EVENT);
         const auto images = drawbot.callsNamed("NewImageFromBuffer");
         ASSERT_EQ(images.size(), 1U);
-        EXPECT_EQ(images[0].numbers, (std::vector<float>{250, 70, 750, kDRAWBOT_PixelLayout_24RGB}));
+        const aetest::AboutImageLayout expected = aetest::aboutImageLayout();
+        EXPECT_EQ(images[0].numbers,
+                  (std::vector<float>{250, 70, static_cast<float>(250 * expected.bytesPerPixel),
+                                      static_cast<float>(expected.layout)}));
         const auto texts = drawbot.callsNamed("DrawString");
         ASSERT_GE(texts.size(), 2U);
         EXPECT_EQ(texts[0].text, "GPU:");

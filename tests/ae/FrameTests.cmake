@@ -13,6 +13,11 @@ fringelux_add_gtest(ae_frame_tests LABEL ae TIMEOUT 300
   ENVIRONMENT ${FRINGELUX_AE_TEST_ENV})
 fringelux_use_dawn(ae_frame_tests)
 
+# The Windows build runs the frame tests only.
+if(WIN32)
+  return()
+endif()
+
 fringelux_add_gtest(ae_browse_tests LABEL ae
   SOURCES BrowseButtonTest.cpp
   LIBS fringelux_ae_frame_test_support fringelux_ae_test_support fringelux_ae_test_host

@@ -11,13 +11,17 @@ LANGUAGE 0x09, 0x01
 ")
 
 function(fringelux_ae_bundle target folder settings_source)
+  # The script by the cached folder: a module built in another folder (the tests' one) sees no
+  # variable of this one.
+  set(FRINGELUX_AE_RC ${FRINGELUX_AE_RESOURCES_DIR}/Fringelux.rc)
   add_library(${target} SHARED ${settings_source} ${FRINGELUX_AE_RC})
   target_link_libraries(${target} PRIVATE fringelux_ae_adapter)
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME Fringelux SUFFIX ".aex"
     RUNTIME_OUTPUT_DIRECTORY ${folder}
     OBJECT_DEPENDS "${FRINGELUX_AE_RESOURCES_DIR}/Fringelux.pipl;${FRINGELUX_AE_RESOURCES_DIR}/about_image.png")
-  set_source_files_properties(${FRINGELUX_AE_RC} PROPERTIES
+  # Generated (by this folder's file(GENERATE)) as the calling folder sees it too.
+  set_source_files_properties(${FRINGELUX_AE_RC} PROPERTIES GENERATED TRUE
     OBJECT_DEPENDS "${FRINGELUX_AE_RESOURCES_DIR}/Fringelux.pipl;${FRINGELUX_AE_RESOURCES_DIR}/about_image.png")
   target_link_options(${target} PRIVATE "LINKER:--no-undefined")
   fringelux_warnings(${target})
