@@ -33,6 +33,14 @@ std::string hostProgram() {
     return FRINGELUX_CRASH_HOST;
 }
 
+std::string unloadHostProgram() {
+    return FRINGELUX_CRASH_UNLOAD_HOST;
+}
+
+std::string pluginModule() {
+    return FRINGELUX_CRASH_PLUGIN_MODULE;
+}
+
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& home) {
     // Everything the child needs is prepared before fork: after it only exec-safe calls run.

@@ -19,6 +19,10 @@ struct ChildResult {
 std::string childProgram();
 // Path of the stand-in host that loads the stand-in plug-in library (set by the build).
 std::string hostProgram();
+// Path of the stand-in host that loads the stand-in plug-in module, unloads it and faults in
+// its own code; and of that module (set by the build).
+std::string unloadHostProgram();
+std::string pluginModule();
 
 // Runs `program` with `args`; the child's HOME is `home` (XDG_DATA_HOME below it).
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args,

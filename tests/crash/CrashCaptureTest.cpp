@@ -198,6 +198,21 @@ TEST(CrashInPlugin, counts_as_ours_only_when_the_plugin_faulted) {
     }
 }
 
+// A host may unload the plug-in (an OpenFX host does after scanning it) while the handlers
+// stay installed: a later fault in the host still finds the handler's code, which writes the
+// report and hands the signal to the host's own handler.
+TEST(CrashInPlugin, an_unloaded_plugin_still_reports_and_chains_to_the_host) {
+    testsupport::TempDir home("crash-home");
+    const auto folder = home.path() / "reports";
+    const auto result =
+        runChild(crashtest::unloadHostProgram(), {crashtest::pluginModule(), folder.string()}, home.path());
+    ASSERT_TRUE(result.exited()) << "status " << result.status;
+    EXPECT_EQ(result.exitCode(), 42);
+    EXPECT_EQ(testsupport::readFile(folder / "host_mark.txt"), "host 11\n");
+    const std::string text = testsupport::readFile(folder / "pending_crash.txt");
+    EXPECT_EQ(crashtest::signalReportProblem(text, "SIGSEGV", true), "") << text;
+}
+
 }  // namespace
 
 namespace {

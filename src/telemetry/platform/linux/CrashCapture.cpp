@@ -24,6 +24,7 @@
 // Each handler restores the default action itself before re-raising.
 #include "CrashHandler.h"
 
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -193,6 +194,19 @@ void signalHandlerWithInfo(int signal, siginfo_t* info, void* context) {
 
 }  // namespace Internal
 
+namespace {
+
+void keepThisModuleMapped() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&install)), &info) != 0 &&
+        info.dli_fname != nullptr) {
+        // A reference that is never given back, on an image marked never to be unloaded.
+        (void)::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
+}  // namespace
+
 bool install(const std::string& folder) {
     using namespace Internal;
     if (g_installed) {
@@ -211,6 +225,12 @@ bool install(const std::string& folder) {
     // The first backtrace call loads the unwinder; do it now, outside signal context.
     void* warmUp[1];
     ::backtrace(warmUp, 1);
+
+    // The handlers stay installed for the life of the process, so the code they run must stay
+    // mapped too: a host that unloads the plug-in (an OpenFX host after scanning, say) would
+    // otherwise jump into unmapped memory at its next fatal signal, and its own handler would
+    // never run.
+    keepThisModuleMapped();
 
     struct sigaction action {};
     action.sa_sigaction = signalHandlerWithInfo;
