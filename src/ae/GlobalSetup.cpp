@@ -8,8 +8,8 @@
 #include "AE_SuiteUtils.h"
 #include "AboutImage.h"
 #include "Analytics.h"
-#include "AnalyticsSettings.h"
-#include "BuildInfo.h"
+#include "AnalyticsDestination.h"
+#include "BuildIdentity.h"
 #include "Commands.h"
 #include "ErrorNames.h"
 #include "GlobalData.h"
@@ -25,11 +25,12 @@ std::string hostVersion(const PF_InData* in_data) {
 }
 
 analytics::Config analyticsConfig() {
+    const AnalyticsDestination destination = analyticsDestination();
     analytics::Config config;
-    config.apiKey = analyticsApiKey();
+    config.apiKey = destination.apiKey;
     config.pluginName = kEffectName;
     config.pluginVersion = kVersionText;
-    config.host = analyticsHost();
+    config.host = destination.host;
     config.enabled = true;
     config.buildCommit = build::kCommit;
     config.buildTimestamp = build::kTimestamp;

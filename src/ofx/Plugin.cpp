@@ -1,7 +1,8 @@
 #include "Plugin.h"
 
 #include "Analytics.h"
-#include "AnalyticsSettings.h"
+#include "AnalyticsDestination.h"
+#include "BuildIdentity.h"
 #include "ImageEffect.h"
 #include "Logger.h"
 #include "OFXBuilder.h"
@@ -37,16 +38,16 @@ void FringeluxPluginFactory::load() {
     logger::log(logger::lvl::debug) << FRINGELUX_OFX_SOURCE_POSITION()
                                     << "Logs saved here: " << logger::detail::logs_dir().string();
 
-    const AnalyticsEndpoint endpoint = analyticsEndpoint();
+    const fringelux::AnalyticsDestination destination = fringelux::analyticsDestination();
     analytics::Config config;
-    config.apiKey = endpoint.apiKey;
+    config.apiKey = destination.apiKey;
     config.pluginName = kProductName;
     config.pluginVersion = kProductVersion;
-    config.host = endpoint.host;
+    config.host = destination.host;
     config.enabled = true;
-    config.buildCommit = kBuildCommit;
-    config.buildTimestamp = kBuildTimestamp;
-    config.buildDirty = kBuildDirty;
+    config.buildCommit = fringelux::build::kCommit;
+    config.buildTimestamp = fringelux::build::kOfxTimestamp;
+    config.buildDirty = fringelux::build::kDirty;
     analytics::initialize(config);
     analytics::installCrashHandler("");
     analytics::trackPluginStarted(hostLabel, hostVersion);
