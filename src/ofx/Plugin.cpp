@@ -1,7 +1,7 @@
 #include "Plugin.h"
 
+#include "AdapterAnalyticsConfig.h"
 #include "Analytics.h"
-#include "AnalyticsDestination.h"
 #include "BuildIdentity.h"
 #include "ImageEffect.h"
 #include "Logger.h"
@@ -38,17 +38,8 @@ void FringeluxPluginFactory::load() {
     logger::log(logger::lvl::debug) << FRINGELUX_OFX_SOURCE_POSITION()
                                     << "Logs saved here: " << logger::detail::logs_dir().string();
 
-    const fringelux::AnalyticsDestination destination = fringelux::analyticsDestination();
-    analytics::Config config;
-    config.apiKey = destination.apiKey;
-    config.pluginName = kProductName;
-    config.pluginVersion = kProductVersion;
-    config.host = destination.host;
-    config.enabled = true;
-    config.buildCommit = fringelux::build::kCommit;
-    config.buildTimestamp = fringelux::build::kOfxTimestamp;
-    config.buildDirty = fringelux::build::kDirty;
-    analytics::initialize(config);
+    analytics::initialize(
+        fringelux::adapterAnalyticsConfig(kProductName, kProductVersion, fringelux::build::kOfxTimestamp));
     analytics::installCrashHandler("");
     analytics::trackPluginStarted(hostLabel, hostVersion);
 }
