@@ -7,9 +7,9 @@
 
 #include "AE_SuiteUtils.h"
 #include "AboutImage.h"
+#include "AdapterAnalyticsConfig.h"
 #include "Analytics.h"
-#include "AnalyticsSettings.h"
-#include "BuildInfo.h"
+#include "BuildIdentity.h"
 #include "Commands.h"
 #include "ErrorNames.h"
 #include "GlobalData.h"
@@ -22,19 +22,6 @@ namespace {
 
 std::string hostVersion(const PF_InData* in_data) {
     return std::to_string(in_data->version.major) + "." + std::to_string(in_data->version.minor);
-}
-
-analytics::Config analyticsConfig() {
-    analytics::Config config;
-    config.apiKey = analyticsApiKey();
-    config.pluginName = kEffectName;
-    config.pluginVersion = kVersionText;
-    config.host = analyticsHost();
-    config.enabled = true;
-    config.buildCommit = build::kCommit;
-    config.buildTimestamp = build::kTimestamp;
-    config.buildDirty = build::kDirty;
-    return config;
 }
 
 // Gives the host back what a set-up that does not complete has taken from it: the global data
@@ -105,7 +92,7 @@ PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data) {
                                    << (isAfterEffects(in_data) ? "AE" : "Premiere") << " v"
                                    << hostVersion(in_data);
 
-    analytics::initialize(analyticsConfig());
+    analytics::initialize(adapterAnalyticsConfig(kEffectName, kVersionText, build::kTimestamp));
     analytics::installCrashHandler("");
 
     AEGP_SuiteHandler suites(in_data->pica_basicP);

@@ -1,7 +1,8 @@
 #include "Plugin.h"
 
+#include "AdapterAnalyticsConfig.h"
 #include "Analytics.h"
-#include "AnalyticsSettings.h"
+#include "BuildIdentity.h"
 #include "ImageEffect.h"
 #include "Logger.h"
 #include "OFXBuilder.h"
@@ -37,17 +38,8 @@ void FringeluxPluginFactory::load() {
     logger::log(logger::lvl::debug) << FRINGELUX_OFX_SOURCE_POSITION()
                                     << "Logs saved here: " << logger::detail::logs_dir().string();
 
-    const AnalyticsEndpoint endpoint = analyticsEndpoint();
-    analytics::Config config;
-    config.apiKey = endpoint.apiKey;
-    config.pluginName = kProductName;
-    config.pluginVersion = kProductVersion;
-    config.host = endpoint.host;
-    config.enabled = true;
-    config.buildCommit = kBuildCommit;
-    config.buildTimestamp = kBuildTimestamp;
-    config.buildDirty = kBuildDirty;
-    analytics::initialize(config);
+    analytics::initialize(
+        fringelux::adapterAnalyticsConfig(kProductName, kProductVersion, fringelux::build::kOfxTimestamp));
     analytics::installCrashHandler("");
     analytics::trackPluginStarted(hostLabel, hostVersion);
 }

@@ -2,7 +2,8 @@
 // Fixed facts of the OpenFX deliverable.
 //
 // The plug-in identifier and version the host sees, the product name and version of the log
-// and analytics, the log file and folder, and the build identity sent with every event.
+// and analytics, and the log file and folder. The build identity sent with every event is the
+// build's (BuildIdentity.h).
 namespace fringelux::ofx {
 
 inline constexpr const char* kPluginIdentifier = "com.qov.fringelux";
@@ -15,9 +16,5 @@ inline constexpr const char* kProductVersion = "1.3.6";
 inline constexpr const char* kLogBase = "com.qov.fringelux_Resolve";
 inline constexpr const char* kLogFolder = "Quorvane";
 inline constexpr const char* kSupportLogFileName = "com.qov.fringelux_ofx.log";
-
-inline constexpr const char* kBuildCommit = "a3798ef";
-inline constexpr const char* kBuildTimestamp = "2026-07-24T21:02:03Z";
-inline constexpr bool kBuildDirty = false;
 
 }  // namespace fringelux::ofx

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "AeTestPlatform.h"
+#include "TestAnalyticsDestination.h"
 
 namespace aetest {
 
@@ -67,8 +68,7 @@ std::string levelOf(const std::string& message, const fs::path& file) {
 }
 
 void ModuleFixture::start(aehost::App app, const fs::path& bundle) {
-    ::setenv("FRINGELUX_TEST_POSTHOG_KEY", kTestApiKey, 1);
-    ::setenv("FRINGELUX_TEST_POSTHOG_HOST", server_.baseUrl().c_str(), 1);
+    testsupport::pointAnalyticsAt(kTestApiKey, server_.baseUrl());
     host_ = std::make_unique<aehost::Host>(app);
     host_->load(bundle);
 }

@@ -27,20 +27,20 @@ fringelux_use_dawn(ae_browse_tests)
 
 # The adapter's units in the test's own process: the test holds the engine and the panel.
 fringelux_add_gtest(ae_fallback_tests LABEL ae
-  SOURCES FallbackFrameTest.cpp TestAnalyticsSettings.cpp
-  LIBS fringelux_ae_adapter fringelux_ae_test_support fringelux_ae_test_host
+  SOURCES FallbackFrameTest.cpp
+  LIBS fringelux_test_analytics_destination fringelux_ae_adapter fringelux_ae_test_support fringelux_ae_test_host
   ENVIRONMENT ${FRINGELUX_AE_TEST_ENV})
 fringelux_use_dawn(ae_fallback_tests)
 
 fringelux_add_gtest(ae_panel_tests LABEL ae
-  SOURCES AboutPanelTest.cpp TestAnalyticsSettings.cpp
-  LIBS fringelux_ae_adapter fringelux_ae_test_support fringelux_ae_test_host fringelux_tool_stb)
+  SOURCES AboutPanelTest.cpp
+  LIBS fringelux_test_analytics_destination fringelux_ae_adapter fringelux_ae_test_support fringelux_ae_test_host fringelux_tool_stb)
 fringelux_use_dawn(ae_panel_tests)
 target_compile_definitions(ae_panel_tests PRIVATE FRINGELUX_AE_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden")
 
 fringelux_add_gtest(ae_source_tests LABEL ae
-  SOURCES AESourceTest.cpp TestAnalyticsSettings.cpp
-  LIBS fringelux_ae_adapter fringelux_ae_test_host)
+  SOURCES AESourceTest.cpp
+  LIBS fringelux_test_analytics_destination fringelux_ae_adapter fringelux_ae_test_host)
 fringelux_use_dawn(ae_source_tests)
 
 # The demo tool as the README runs it.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AeTestSupport.h"
+#include "BuildIdentity.h"
 #include "GlobalData.h"
 
 namespace {
@@ -64,6 +65,12 @@ TEST_P(GlobalSetup, starts_logging_analytics_the_crash_handler_and_the_engine) {
     EXPECT_EQ(started[0]["properties"]["host_version"], "13.28");
     EXPECT_EQ(started[0]["properties"]["plugin_name"], "Fringelux");
     EXPECT_EQ(started[0]["properties"]["plugin_version"], "1.3.6");
+    EXPECT_EQ(started[0]["properties"]["build_commit"], fringelux::build::kCommit);
+    EXPECT_EQ(started[0]["properties"]["build_timestamp"], fringelux::build::kTimestamp);
+    EXPECT_EQ(started[0]["properties"].contains("build_dirty"), fringelux::build::kDirty);
+    const std::string identity =
+        std::string(" (") + fringelux::build::kCommit + (fringelux::build::kDirty ? "-dirty)" : ")");
+    EXPECT_EQ(aetest::levelOf("Analytics initialized for Fringelux v1.3.6" + identity), "info");
     EXPECT_NE(started[0]["properties"].value("gpu_name", "").find("SwiftShader"), std::string::npos);
     EXPECT_EQ(started[0]["api_key"], aetest::kTestApiKey);
     EXPECT_EQ(aetest::logText().find(aetest::kTestApiKey), std::string::npos);  // never logged

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AeTestSupport.h"
+#include "TestAnalyticsDestination.h"
 #include "VulkanDriver.h"
 
 namespace {
@@ -167,8 +168,7 @@ TEST_F(SetupFailure, with_the_module_outside_a_bundle) {
     const fs::path source = aetest::testBundle() / "Contents" / "Linux-x86-64";
     fs::copy_file(source / "Fringelux.so", folder.path() / "Fringelux.so");
     fs::create_symlink(source / "libwebgpu_wrapper.so", folder.path() / "libwebgpu_wrapper.so");
-    ::setenv("FRINGELUX_TEST_POSTHOG_KEY", aetest::kTestApiKey, 1);
-    ::setenv("FRINGELUX_TEST_POSTHOG_HOST", server_.baseUrl().c_str(), 1);
+    testsupport::pointAnalyticsAt(aetest::kTestApiKey, server_.baseUrl());
     host_ = std::make_unique<aehost::Host>(aehost::App::AfterEffects);
     host().loadModule(folder.path() / "Fringelux.so");
     EXPECT_EQ(host().command(PF_Cmd_GLOBAL_SETUP), PF_Err_INTERNAL_STRUCT_DAMAGED);
@@ -187,8 +187,7 @@ TEST_F(SetupFailure, finds_its_bundle_whatever_the_current_folder) {
     const fs::path bundle = aetest::copyBundle(folder.path());
     const fs::path before = fs::current_path();
     fs::current_path(folder.path());
-    ::setenv("FRINGELUX_TEST_POSTHOG_KEY", aetest::kTestApiKey, 1);
-    ::setenv("FRINGELUX_TEST_POSTHOG_HOST", server_.baseUrl().c_str(), 1);
+    testsupport::pointAnalyticsAt(aetest::kTestApiKey, server_.baseUrl());
     host_ = std::make_unique<aehost::Host>(aehost::App::AfterEffects);
     host().loadModule("./Copy.plugin/Contents/Linux-x86-64/Fringelux.so");  // opened by a relative path
     fs::current_path(testsupport::testHome());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BuildIdentity.h"
 #include "Logger.h"
 #include "OfxTestSupport.h"
 
@@ -60,8 +61,9 @@ TEST_F(LoadUnload, greets_the_host_and_sends_the_start_event_without_a_gpu) {
     EXPECT_EQ(p["host_version"], "2.5.1");
     EXPECT_EQ(p["plugin_name"], "Fringelux");
     EXPECT_EQ(p["plugin_version"], "1.3.6");
-    EXPECT_EQ(p["build_commit"], "a3798ef");
-    EXPECT_EQ(p["build_timestamp"], "2026-07-24T21:02:03Z");
+    EXPECT_EQ(p["build_commit"], fringelux::build::kCommit);
+    EXPECT_EQ(p["build_timestamp"], fringelux::build::kOfxTimestamp);
+    EXPECT_EQ(p.contains("build_dirty"), fringelux::build::kDirty);
     EXPECT_FALSE(p.contains("gpu_name"));
     EXPECT_FALSE(p.contains("gpu_backend"));
     EXPECT_EQ(started[0]["api_key"], "phc_ofx_test_key");

@@ -4,12 +4,12 @@
 
 #include "Logger.h"
 #include "TempDir.h"
+#include "TestAnalyticsDestination.h"
 
 namespace ofxtest {
 
 void OfxHostTest::SetUp() {
-    ::setenv("FRINGELUX_TEST_POSTHOG_API_KEY", "phc_ofx_test_key", 1);
-    ::setenv("FRINGELUX_TEST_POSTHOG_HOST", server_.baseUrl().c_str(), 1);
+    testsupport::pointAnalyticsAt("phc_ofx_test_key", server_.baseUrl());
     std::string error;
     ASSERT_TRUE(host_.loadBundle(FRINGELUX_OFX_TEST_BUNDLE_DIR, error)) << error;
 }

@@ -1,4 +1,4 @@
-# fringelux_ae_bundle(<target> <folder> <settings source>) in its Windows form: <folder>/Fringelux.aex,
+# fringelux_ae_bundle(<target> <folder> <analytics destination>) in its Windows form: <folder>/Fringelux.aex,
 # a DLL that exports exactly its two entry points (their dllexport decoration) and carries the
 # property list as resource PIPL 16000 (language 1033; the same bytes as the Linux bundle's file)
 # and the About PNG as resource 255/254, with webgpu_wrapper.dll beside it.
@@ -10,12 +10,12 @@ LANGUAGE 0x09, 0x01
 254 255 \"${FRINGELUX_AE_RESOURCES_DIR}/about_image.png\"
 ")
 
-function(fringelux_ae_bundle target folder settings_source)
+function(fringelux_ae_bundle target folder destination)
   # The script by the cached folder: a module built in another folder (the tests' one) sees no
   # variable of this one.
   set(FRINGELUX_AE_RC ${FRINGELUX_AE_RESOURCES_DIR}/Fringelux.rc)
-  add_library(${target} SHARED ${settings_source} ${FRINGELUX_AE_RC})
-  target_link_libraries(${target} PRIVATE fringelux_ae_adapter)
+  add_library(${target} SHARED ${FRINGELUX_AE_RC})
+  target_link_libraries(${target} PRIVATE ${destination} fringelux_ae_adapter)
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME Fringelux SUFFIX ".aex"
     RUNTIME_OUTPUT_DIRECTORY ${folder}
