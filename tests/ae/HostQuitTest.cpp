@@ -48,13 +48,17 @@ TEST_P(HostQuit, the_process_ends_by_itself_without_setdown) {
     EXPECT_NE(run.output.find("[PostHog] Initialized"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("parameter set-up"), std::string::npos) << run.output;
     EXPECT_EQ(aetest::levelOf("Clean data"), "") << "set-down ran";
+    if (c.setupResult == PF_Err_NONE) {
+        EXPECT_EQ(aetest::levelOf("[qv::gpu::Engine] Initialization complete"), "info");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AfterSetup, HostQuit,
-    ::testing::Values(QuitCase{"failed_without_global_data", {"--fail-new-handle", "1"}, PF_Err_INTERNAL_STRUCT_DAMAGED},
-                      QuitCase{"failed_at_registration", {"--aegp-result", "1"}, A_Err_GENERIC},
-                      QuitCase{"succeeded_with_the_engine_running", {}, PF_Err_NONE}),
+    ::testing::Values(
+        QuitCase{"failed_without_global_data", {"--fail-new-handle", "1"}, PF_Err_INTERNAL_STRUCT_DAMAGED},
+        QuitCase{"failed_at_registration", {"--aegp-result", "1"}, A_Err_GENERIC},
+        QuitCase{"succeeded_with_the_engine_running", {}, PF_Err_NONE}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

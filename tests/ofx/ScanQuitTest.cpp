@@ -37,7 +37,8 @@ TEST_P(ScanQuit, the_process_ends_by_itself) {
     EXPECT_EQ(run.output.find("unload: 0") != std::string::npos, unload) << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(WithAndWithoutUnload, ScanQuit, ::testing::Bool(),
-                         [](const auto& param) { return std::string(param.param ? "Unloaded" : "ExitWithoutUnload"); });
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutUnload, ScanQuit, ::testing::Bool(), [](const auto& param) {
+    return std::string(param.param ? "Unloaded" : "ExitWithoutUnload");
+});
 
 }  // namespace

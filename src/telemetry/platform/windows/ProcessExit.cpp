@@ -14,8 +14,8 @@ bool exitHasEndedOtherThreads() {
     if (ntdll == nullptr) {
         return false;
     }
-    const auto query =
-        reinterpret_cast<ShutdownQuery>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlDllShutdownInProgress")));
+    const auto query = reinterpret_cast<ShutdownQuery>(
+        reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlDllShutdownInProgress")));
     return query != nullptr && query() != FALSE;
 }
 
