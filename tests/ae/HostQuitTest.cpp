@@ -34,6 +34,9 @@ TEST_P(HostQuit, the_process_ends_by_itself_without_setdown) {
     testsupport::LoopbackHttpServer server;
     ::setenv("FRINGELUX_TEST_POSTHOG_KEY", aetest::kTestApiKey, 1);
     ::setenv("FRINGELUX_TEST_POSTHOG_HOST", server.baseUrl().c_str(), 1);
+    // What the module holds until set-down (its global data, the About image) is never given
+    // back in a process that ends without one, so a leak check of the child shows only that.
+    ::setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
     std::vector<std::string> arguments = c.knobs;
     arguments.emplace_back("--exit-after-setup");
     arguments.push_back(aetest::testBundle().string());
