@@ -3,12 +3,22 @@
 
 #include "ClientImpl.h"
 #include "MachineID.h"
+#include "ProcessExit.h"
 
 namespace PostHog {
 
 Client::Client(Config config) : impl_(std::make_unique<Impl>(std::move(config))) {}
 
-Client::~Client() = default;
+Client::~Client() {
+    if (detail::exitHasEndedOtherThreads()) {
+        // The process is ending and the system has already stopped the sender wherever it
+        // was. Stopping it now would wake a waiter that no longer exists: the condition
+        // variable then keeps the wake-up pending and its destruction waits for it for ever
+        // (and the queue's lock may still be held by the dead thread). What is queued cannot
+        // be sent any more, so the implementation is left to the system, which reclaims it.
+        static_cast<void>(impl_.release());
+    }
+}
 
 bool Client::initialize() {
     return impl_->initialize();

@@ -14,7 +14,9 @@
 // go on.
 //
 // `shutdown` and the destructor drain the queue within one deadline and join the sender;
-// neither may run on two threads at once nor on the sender thread.
+// neither may run on two threads at once nor on the sender thread. A destructor that runs
+// after the system has ended the other threads (a module detached by Windows' ExitProcess,
+// when no set-down or unload came before) waits for nothing: the unsent items are dropped.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -2,11 +2,15 @@
 // what happens.
 //
 //   fringelux-ae-host [--app ae|premiere|unknown] [--withhold <suite name>]... [--fail-new-handle <n>]
-//                     [--fail-lock <n>] [--aegp-result <code>] <bundle>
+//                     [--fail-lock <n>] [--aegp-result <code>] [--exit-after-setup] <bundle>
 //
 // Reads and checks the property list, registers the effect, then sends global set-up, parameter
 // set-up, About and global set-down, and finally lists what the plug-in left behind (handles,
 // locks, suites). Exits 0 when every step succeeded and nothing was left behind.
+//
+// With --exit-after-setup the process ends right after global set-up, with the module still
+// loaded and no further command: what After Effects does after a failed set-up (it sends no
+// set-down then), and what a host does that quits without one. Exits 0 when set-up succeeded.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,8 +24,8 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: fringelux-ae-host [--app ae|premiere|unknown] [--withhold <suite name>]...\n"
-                 "                         [--fail-new-handle <n>] [--fail-lock <n>] [--aegp-result <code>] "
-                 "<bundle>\n");
+                 "                         [--fail-new-handle <n>] [--fail-lock <n>] [--aegp-result <code>]\n"
+                 "                         [--exit-after-setup] <bundle>\n");
     return 2;
 }
 
@@ -41,6 +45,7 @@ int main(int argc, char** argv) {
     int failNewHandle = 0;
     int failLock = 0;
     A_Err aegpResult = A_Err_NONE;
+    bool exitAfterSetup = false;
     std::string bundle;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -58,6 +63,8 @@ int main(int argc, char** argv) {
             failLock = std::atoi(argv[++i]);
         } else if (arg == "--aegp-result" && hasValue) {
             aegpResult = std::atoi(argv[++i]);
+        } else if (arg == "--exit-after-setup") {
+            exitAfterSetup = true;
         } else if (!arg.empty() && arg[0] != '-' && bundle.empty()) {
             bundle = arg;
         } else {
@@ -107,6 +114,9 @@ int main(int argc, char** argv) {
         std::printf("  version 0x%08X, flags 0x%08X, flags2 0x%08X\n", host.outData().my_version,
                     static_cast<unsigned>(host.outData().out_flags),
                     static_cast<unsigned>(host.outData().out_flags2));
+        if (exitAfterSetup) {
+            return ok ? 0 : 1;  // the module stays loaded until the process has ended
+        }
         step("parameter set-up", PF_Cmd_PARAMS_SETUP);
         for (const auto& p : host.interaction().addedParams()) {
             const PF_ParamDef def = p.def();
