@@ -12,6 +12,7 @@
 
 #include "AeTestSupport.h"
 #include "ChildProcess.h"
+#include "TestAnalyticsDestination.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ class HostQuit : public ::testing::TestWithParam<QuitCase> {};
 TEST_P(HostQuit, the_process_ends_by_itself_without_setdown) {
     const QuitCase& c = GetParam();
     testsupport::LoopbackHttpServer server;
-    ::setenv("FRINGELUX_TEST_POSTHOG_KEY", aetest::kTestApiKey, 1);
-    ::setenv("FRINGELUX_TEST_POSTHOG_HOST", server.baseUrl().c_str(), 1);
+    testsupport::pointAnalyticsAt(aetest::kTestApiKey, server.baseUrl());
     // What the module holds until set-down (its global data, the About image) is never given
     // back in a process that ends without one, so a leak check of the child shows only that.
     ::setenv("LSAN_OPTIONS", "detect_leaks=0", 1);

@@ -11,6 +11,7 @@
 
 #include "ChildProcess.h"
 #include "LoopbackHttpServer.h"
+#include "TestAnalyticsDestination.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ class ScanQuit : public ::testing::TestWithParam<bool> {};
 TEST_P(ScanQuit, the_process_ends_by_itself) {
     const bool unload = GetParam();
     testsupport::LoopbackHttpServer server;
-    ::setenv("FRINGELUX_TEST_POSTHOG_API_KEY", "phc_ofx_test_key", 1);
-    ::setenv("FRINGELUX_TEST_POSTHOG_HOST", server.baseUrl().c_str(), 1);
+    testsupport::pointAnalyticsAt("phc_ofx_test_key", server.baseUrl());
     std::vector<std::string> arguments{FRINGELUX_OFX_TEST_BUNDLE_DIR};
     if (!unload) {
         arguments.emplace_back("--no-unload");
