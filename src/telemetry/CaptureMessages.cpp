@@ -1,11 +1,14 @@
 // Capture messages: events, exception events and person properties. Each is built and
-// serialised on the calling thread, then queued as a ready request.
+// serialised on the calling thread, then queued as a capture request (its body; the sender
+// adds the capture path and header).
 #include <algorithm>
 #include <array>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "ClientImpl.h"
 #include "Diagnostics.h"
@@ -58,23 +61,61 @@ nlohmann::json Client::Impl::envelope(const std::string& event, nlohmann::json p
     return message;
 }
 
-void Client::Impl::appendReadyRequest(QueuedItem item) {
-    item.type = QueuedItem::kReadyRequest;
-    {
-        // The lock is only ever held for an append or a take, far shorter than a sleep and a
-        // wake-up in the kernel: a caller that finds it taken tries again a few times first.
-        constexpr int kTries = 200;
-        std::unique_lock lock(queueMutex, std::try_to_lock);
-        for (int attempt = 1; !lock.owns_lock(); ++attempt) {
-            if (attempt == kTries) {
-                lock.lock();
-            } else {
-                lock.try_lock();
-            }
+std::unique_lock<std::mutex> Client::Impl::lockQueueForCapture() {
+    // The lock is only ever held for an append or a take, far shorter than a sleep and a
+    // wake-up in the kernel: a caller that finds it taken tries again a few times first.
+    constexpr int kTries = 200;
+    std::unique_lock lock(queueMutex, std::try_to_lock);
+    for (int attempt = 1; !lock.owns_lock(); ++attempt) {
+        if (attempt == kTries) {
+            lock.lock();
+        } else {
+            (void)lock.try_lock();
         }
-        queue.push_back(std::move(item));
     }
-    queueCondition.notify_one();
+    return lock;
+}
+
+void Client::Impl::appendCaptureRequest(std::string_view body) {
+    bool wake = false;
+    std::size_t spareSize = 0;
+    std::vector<SendQueue::BlockPtr> retired;  // freed after the lock is released
+    if (body.size() > SendQueue::kLargestReservedBody) {
+        SendQueue::NodePtr node = SendQueue::makeCaptureNode(body);
+        const auto lock = lockQueueForCapture();
+        queue.push(std::move(node));
+        wake = senderWaiting;
+    } else {
+        // Memory for the queue is made here, never under the lock; the lock only places the
+        // body in memory that is ready.
+        SendQueue::BlockPtr made;
+        for (;;) {
+            auto lock = lockQueueForCapture();
+            if (made) {
+                queue.addBlock(std::move(made));
+            }
+            if (queue.pushCapture(body)) {
+                wake = senderWaiting;
+                if (queue.claimSpare()) {
+                    spareSize = queue.wantedBlockSize();
+                }
+                retired = queue.takeRetired();
+                break;
+            }
+            const std::size_t size = queue.wantedBlockSize();
+            lock.unlock();
+            made = SendQueue::makeBlock(size);
+        }
+    }
+    if (wake) {
+        queueCondition.notify_one();
+    }
+    if (spareSize > 0) {
+        // The block the next callers move on to, made before they need it.
+        SendQueue::BlockPtr spare = SendQueue::makeBlock(spareSize);
+        const auto lock = lockQueueForCapture();
+        queue.addBlock(std::move(spare));
+    }
 }
 
 bool Client::Impl::queueCaptureMessage(const nlohmann::json& message, const std::string& what) {
@@ -82,17 +123,15 @@ bool Client::Impl::queueCaptureMessage(const nlohmann::json& message, const std:
 }
 
 bool Client::Impl::queueCaptureBody(const std::function<std::string()>& serialize, const std::string& what) {
-    QueuedItem item;
+    std::string body;
     try {
-        item.body = serialize();
+        body = serialize();
     } catch (const nlohmann::json::exception& e) {
         // A text that is not valid UTF-8: this message is dropped, later ones go on.
         diag::error("Dropped " + what + ": " + e.what());
         return false;
     }
-    item.url = config.host + build::kCapturePath;
-    item.headers.emplace("Content-Type", "application/json");
-    appendReadyRequest(std::move(item));
+    appendCaptureRequest(body);
     return true;
 }
 

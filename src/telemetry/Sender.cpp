@@ -9,9 +9,11 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ClientImpl.h"
 #include "Diagnostics.h"
+#include "PostHogBuildSettings.h"
 
 namespace PostHog {
 namespace {
@@ -45,9 +47,13 @@ void Client::Impl::workerLoop() {
         }
     };
     const auto hasWorkOrStop = [this] { return !queue.empty() || stopRequested; };
+    // Capture requests are queued as their body; they all go to the capture path.
+    const std::string captureUrl = config.host + build::kCapturePath;
 
     while (!stopRequested) {
+        std::vector<SendQueue::BlockPtr> retired;  // freed after the lock is released
         std::unique_lock lock(queueMutex);
+        senderWaiting = true;
         if (config.flushIntervalMs > 0) {
             const auto deadline =
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(config.flushIntervalMs);
@@ -55,13 +61,14 @@ void Client::Impl::workerLoop() {
         } else {
             queueCondition.wait(lock, hasWorkOrStop);  // a deadline of "now" would spin
         }
+        senderWaiting = false;
         if (queue.empty()) {
             lock.unlock();
             continue;  // the loop condition ends the main phase on a stop
         }
-        QueuedItem item = std::move(queue.front());
-        queue.pop_front();
+        QueuedItem item = queue.takeFront(captureUrl);
         if (item.type == QueuedItem::kReadyRequest) {
+            retired = queue.takeRetired();
             lock.unlock();
             if (!sendRequest(item)) {
                 ++dropped;
@@ -72,11 +79,11 @@ void Client::Impl::workerLoop() {
         std::vector<LogRecord> batch;
         batch.push_back(std::move(item.logRecord));
         // Compared as signed numbers: a batch size of 1 or less sends every record alone.
-        while (!queue.empty() && queue.front().type == QueuedItem::kLogRecord &&
+        while (!queue.empty() && queue.frontType() == QueuedItem::kLogRecord &&
                std::cmp_less(batch.size(), config.maxBatchSize)) {
-            batch.push_back(std::move(queue.front().logRecord));
-            queue.pop_front();
+            batch.push_back(queue.takeFront(captureUrl).logRecord);
         }
+        retired = queue.takeRetired();
         lock.unlock();
         postLogBatch(batch);
     }
@@ -84,6 +91,7 @@ void Client::Impl::workerLoop() {
     // Drain: everything still queued goes out, log records one per request, until the
     // deadline; what is left then is dropped.
     for (;;) {
+        std::vector<SendQueue::BlockPtr> retired;
         std::unique_lock lock(queueMutex);
         if (queue.empty()) {
             break;
@@ -94,8 +102,8 @@ void Client::Impl::workerLoop() {
             queue.clear();
             break;
         }
-        QueuedItem item = std::move(queue.front());
-        queue.pop_front();
+        QueuedItem item = queue.takeFront(captureUrl);
+        retired = queue.takeRetired();
         lock.unlock();
         if (item.type == QueuedItem::kReadyRequest) {
             if (!sendRequest(item)) {
