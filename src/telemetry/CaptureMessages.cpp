@@ -8,7 +8,6 @@
 #include <mutex>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "ClientImpl.h"
 #include "Diagnostics.h"
@@ -61,60 +60,13 @@ nlohmann::json Client::Impl::envelope(const std::string& event, nlohmann::json p
     return message;
 }
 
-std::unique_lock<std::mutex> Client::Impl::lockQueueForCapture() {
-    // The lock is only ever held for an append or a take, far shorter than a sleep and a
-    // wake-up in the kernel: a caller that finds it taken tries again a few times first.
-    constexpr int kTries = 200;
-    std::unique_lock lock(queueMutex, std::try_to_lock);
-    for (int attempt = 1; !lock.owns_lock(); ++attempt) {
-        if (attempt == kTries) {
-            lock.lock();
-        } else {
-            (void)lock.try_lock();
-        }
-    }
-    return lock;
-}
-
 void Client::Impl::appendCaptureRequest(std::string_view body) {
-    bool wake = false;
-    std::size_t spareSize = 0;
-    std::vector<SendQueue::BlockPtr> retired;  // freed after the lock is released
-    if (body.size() > SendQueue::kLargestReservedBody) {
-        SendQueue::NodePtr node = SendQueue::makeCaptureNode(body);
-        const auto lock = lockQueueForCapture();
-        queue.push(std::move(node));
-        wake = senderWaiting;
-    } else {
-        // Memory for the queue is made here, never under the lock; the lock only places the
-        // body in memory that is ready.
-        SendQueue::BlockPtr made;
-        for (;;) {
-            auto lock = lockQueueForCapture();
-            if (made) {
-                queue.addBlock(std::move(made));
-            }
-            if (queue.pushCapture(body)) {
-                wake = senderWaiting;
-                if (queue.claimSpare()) {
-                    spareSize = queue.wantedBlockSize();
-                }
-                retired = queue.takeRetired();
-                break;
-            }
-            const std::size_t size = queue.wantedBlockSize();
-            lock.unlock();
-            made = SendQueue::makeBlock(size);
-        }
-    }
-    if (wake) {
+    queue.appendCapture(body);
+    if (senderWaiting) {
+        // The sender set the flag under the lock and holds it until it waits, so once the lock
+        // has been taken here the sender is waiting and hears the notification.
+        { const std::lock_guard lock(queueMutex); }
         queueCondition.notify_one();
-    }
-    if (spareSize > 0) {
-        // The block the next callers move on to, made before they need it.
-        SendQueue::BlockPtr spare = SendQueue::makeBlock(spareSize);
-        const auto lock = lockQueueForCapture();
-        queue.addBlock(std::move(spare));
     }
 }
 

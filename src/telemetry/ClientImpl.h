@@ -6,12 +6,13 @@
 // Invariants:
 // - `config`, `distinctId` and `os` are written only during start-up and read without a lock
 //   afterwards.
-// - `queueMutex` guards `queue` and `senderWaiting` and nothing else. It is held only to
-//   append, to take items and to read the length; never while a message is built, memory is
-//   made or a transfer runs.
-// - A ready request (type 0) is followed by one notification after the unlock when the sender
-//   waits for work (`senderWaiting`, set by the sender for the length of its wait); a log
-//   record (type 1) notifies only when the queue holds at least `maxBatchSize` items.
+// - `queueMutex` guards `queue` and nothing else. It is held only to append a log record, to
+//   take items and to read the length; never while a message is built or a transfer runs.
+//   Capture calls append without it (see SendQueue.h).
+// - A capture request (type 0) is followed by one notification when the sender waits for work
+//   (`senderWaiting`, set under the lock for the length of the sender's wait; the notifying
+//   caller takes the lock once first, so the sender cannot miss it); a log record (type 1)
+//   notifies only when the queue holds at least `maxBatchSize` items.
 // - The sender waits without a deadline when `flushIntervalMs` is 0 or less; log records then
 //   notify it at once.
 // - `shutdown` gives the drain one deadline (`shutdownTimeoutMs`): a transfer still running
@@ -60,7 +61,7 @@ struct Client::Impl {
     SendQueue queue;
     std::mutex queueMutex;
     std::condition_variable queueCondition;
-    bool senderWaiting = false;  // the sender waits on `queueCondition`
+    std::atomic<bool> senderWaiting{false};  // the sender waits on `queueCondition`
     // The drain's deadline in steady-clock ticks, set by `shutdown` before `stopRequested`.
     std::atomic<std::chrono::steady_clock::rep> drainDeadline{kNoDeadline};
     // The libcurl multi handle of the transfer in progress (null between transfers), so that
@@ -114,8 +115,6 @@ struct Client::Impl {
     std::string eventBody(const std::string& event, const nlohmann::json& properties) const;
     // Appends a capture request with this body and notifies the sender when it waits.
     void appendCaptureRequest(std::string_view body);
-    // `queueMutex`, taken by a capture call.
-    std::unique_lock<std::mutex> lockQueueForCapture();
 };
 
 namespace detail {

@@ -9,7 +9,6 @@
 #include <exception>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "ClientImpl.h"
 #include "Diagnostics.h"
@@ -51,7 +50,6 @@ void Client::Impl::workerLoop() {
     const std::string captureUrl = config.host + build::kCapturePath;
 
     while (!stopRequested) {
-        std::vector<SendQueue::BlockPtr> retired;  // freed after the lock is released
         std::unique_lock lock(queueMutex);
         senderWaiting = true;
         if (config.flushIntervalMs > 0) {
@@ -68,7 +66,6 @@ void Client::Impl::workerLoop() {
         }
         QueuedItem item = queue.takeFront(captureUrl);
         if (item.type == QueuedItem::kReadyRequest) {
-            retired = queue.takeRetired();
             lock.unlock();
             if (!sendRequest(item)) {
                 ++dropped;
@@ -83,7 +80,6 @@ void Client::Impl::workerLoop() {
                std::cmp_less(batch.size(), config.maxBatchSize)) {
             batch.push_back(queue.takeFront(captureUrl).logRecord);
         }
-        retired = queue.takeRetired();
         lock.unlock();
         postLogBatch(batch);
     }
@@ -91,7 +87,6 @@ void Client::Impl::workerLoop() {
     // Drain: everything still queued goes out, log records one per request, until the
     // deadline; what is left then is dropped.
     for (;;) {
-        std::vector<SendQueue::BlockPtr> retired;
         std::unique_lock lock(queueMutex);
         if (queue.empty()) {
             break;
@@ -103,7 +98,6 @@ void Client::Impl::workerLoop() {
             break;
         }
         QueuedItem item = queue.takeFront(captureUrl);
-        retired = queue.takeRetired();
         lock.unlock();
         if (item.type == QueuedItem::kReadyRequest) {
             if (!sendRequest(item)) {
