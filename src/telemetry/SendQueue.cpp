@@ -226,7 +226,10 @@ std::size_t SendQueue::size() {
     return size_;
 }
 
-std::int32_t SendQueue::frontType() const {
+std::int32_t SendQueue::frontType() {
+    if (head_ == nullptr) {
+        collect();
+    }
     return typeOf(head_);
 }
 
@@ -236,6 +239,9 @@ void SendQueue::push(NodePtr node) {
 }
 
 QueuedItem SendQueue::takeFront(std::string_view captureUrl) {
+    if (head_ == nullptr) {
+        collect();
+    }
     Node* node = head_;
     head_ = node->next.load(std::memory_order_relaxed);
     if (head_ == nullptr) {

@@ -60,7 +60,7 @@ public:
     std::size_t size();
     // The type of the front item (`QueuedItem::kReadyRequest` for capture requests); the queue
     // must not be empty.
-    std::int32_t frontType() const;
+    std::int32_t frontType();
     // Appends an item behind everything appended before.
     void push(NodePtr node);
     // Removes the front item and returns it; a capture request comes back with `captureUrl`
