@@ -47,7 +47,8 @@ std::int32_t typeOf(const SendQueue::Node* node) {
 
 class SendQueue::Block {
 public:
-    Block(Reserve* owner, std::size_t capacity) : owner_(owner), capacity_(capacity), bytes_(new std::byte[capacity]) {
+    Block(Reserve* owner, std::size_t capacity)
+        : owner_(owner), capacity_(capacity), bytes_(new std::byte[capacity]) {
         // The pages are made present now, by the caller that makes the block, outside any lock.
         volatile std::byte* bytes = bytes_.get();
         for (std::size_t offset = 0; offset < capacity_; offset += kTouchStride) {
@@ -263,7 +264,8 @@ QueuedItem SendQueue::takeFront(std::string_view captureUrl) {
 bool SendQueue::eraseFirstOfType(std::int32_t type) {
     collect();
     Node* previous = nullptr;
-    for (Node* node = head_; node != nullptr; previous = node, node = node->next.load(std::memory_order_relaxed)) {
+    for (Node* node = head_; node != nullptr;
+         previous = node, node = node->next.load(std::memory_order_relaxed)) {
         if (typeOf(node) != type) {
             continue;
         }
@@ -296,7 +298,9 @@ void SendQueue::clear() {
 
 void SendQueue::inboxPush(Node* node) {
     node->next.store(nullptr, std::memory_order_relaxed);
-    Node* previous = inboxBack_.exchange(node, std::memory_order_acq_rel);
+    // Sequentially consistent, like the sender's flag that says it waits: a caller that finds
+    // the flag clear has appended where the sender, about to wait, still sees it.
+    Node* previous = inboxBack_.exchange(node, std::memory_order_seq_cst);
     previous->next.store(node, std::memory_order_release);
 }
 
@@ -330,7 +334,7 @@ SendQueue::Node* SendQueue::inboxPop() {
 
 bool SendQueue::inboxEmpty() const {
     return inboxFront_ == &stub_ && stub_.next.load(std::memory_order_acquire) == nullptr &&
-           inboxBack_.load(std::memory_order_acquire) == &stub_;
+           inboxBack_.load(std::memory_order_seq_cst) == &stub_;
 }
 
 void SendQueue::collect() {

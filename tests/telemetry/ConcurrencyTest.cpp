@@ -104,7 +104,8 @@ TEST_P(PerThreadOrderTest, EachThreadsItemsArriveInItsOrder) {
         threads.emplace_back([&client, t] {
             for (int i = 0; i < kPerThread; ++i) {
                 const std::string id = std::to_string(t) + "-" + std::to_string(i);
-                client.track("e" + id, nlohmann::json{{"padding", std::string(static_cast<std::size_t>(i) * 20, 'p')}});
+                client.track("e" + id,
+                             nlohmann::json{{"padding", std::string(static_cast<std::size_t>(i) * 20, 'p')}});
                 client.logInfo("l" + id);
             }
         });

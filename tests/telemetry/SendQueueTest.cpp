@@ -40,14 +40,22 @@ QueuedItem logItem(const std::string& text) {
 
 TEST(SendQueueTest, CaptureBodiesOfEverySizeComeBackUnchangedAsReadyRequests) {
     // Around the node alignment, the largest body kept in a block and beyond it.
-    const std::vector<std::size_t> sizes = {0,    1,    7,    8,    9,    100,  SendQueue::kLargestReservedBody - 1,
-                                            SendQueue::kLargestReservedBody,  SendQueue::kLargestReservedBody + 1,
+    const std::vector<std::size_t> sizes = {0,
+                                            1,
+                                            7,
+                                            8,
+                                            9,
+                                            100,
+                                            SendQueue::kLargestReservedBody - 1,
+                                            SendQueue::kLargestReservedBody,
+                                            SendQueue::kLargestReservedBody + 1,
                                             70000};
     SendQueue queue;
     // Several rounds, so that later bodies go into memory that earlier ones used.
     for (int round = 0; round < 40; ++round) {
         for (std::size_t i = 0; i < sizes.size(); ++i) {
-            const std::string body = sizes[i] == 0 ? std::string() : bodyFor(round, static_cast<int>(i), sizes[i]);
+            const std::string body =
+                sizes[i] == 0 ? std::string() : bodyFor(round, static_cast<int>(i), sizes[i]);
             queue.appendCapture(body);
         }
         ASSERT_EQ(queue.size(), sizes.size());
@@ -60,7 +68,8 @@ TEST(SendQueueTest, CaptureBodiesOfEverySizeComeBackUnchangedAsReadyRequests) {
                 sizes[i] == 0 ? std::string() : bodyFor(round, static_cast<int>(i), sizes[i]);
             EXPECT_EQ(item.type, QueuedItem::kReadyRequest);
             EXPECT_EQ(item.url, kUrl);
-            EXPECT_EQ(item.headers, (std::map<std::string, std::string>{{"Content-Type", "application/json"}}));
+            EXPECT_EQ(item.headers,
+                      (std::map<std::string, std::string>{{"Content-Type", "application/json"}}));
             EXPECT_EQ(item.body, expected);
         }
         EXPECT_TRUE(queue.empty());
@@ -139,7 +148,8 @@ TEST(SendQueueTest, ManyThreadsAppendingKeepEachThreadsOrderAndLoseNothing) {
             const auto second = item.body.find(':', first + 1);
             const int producer = std::stoi(item.body.substr(0, first));
             const int number = std::stoi(item.body.substr(first + 1, second - first - 1));
-            const std::size_t size = number % 97 == 0 ? 6000 : 100 + static_cast<std::size_t>(number % 5) * 150;
+            const std::size_t size =
+                number % 97 == 0 ? 6000 : 100 + static_cast<std::size_t>(number % 5) * 150;
             if (number != next[producer] || item.body != bodyFor(producer, number, size)) {
                 ++mismatches;
             }
