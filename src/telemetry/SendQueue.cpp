@@ -79,8 +79,9 @@ private:
 };
 
 // The blocks a few threads copy their bodies into. Its lock is held only to place a body or
-// give one back; blocks are made and freed outside it.
-class SendQueue::Reserve {
+// give one back; blocks are made and freed outside it. Each on cache lines of its own, so
+// threads of different reserves never share one.
+class alignas(64) SendQueue::Reserve {
 public:
     // A node in a block holding a copy of `body` (at most `kLargestReservedBody` bytes).
     Node* place(std::string_view body) {
