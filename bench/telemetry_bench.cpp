@@ -4,6 +4,8 @@
 // line, never the network. From 1 and from 8 threads capturing at once; every call is timed
 // on its own and the benchmark reports the 50th and 99th percentile of the call times in
 // microseconds over all calls of all threads ("p50_us", "p99_us", "max_us"), beside the mean.
+// Its floor, measured the same way in the same run: the one system call a capture call cannot do
+// without, the bare write of its progress line to the same descriptor.
 //
 // The client's progress lines go to standard output, so this program sends standard output
 // to /dev/null while it runs and prints its results on standard error. The server is the
@@ -18,6 +20,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "ClientFixture.h"
@@ -65,14 +68,10 @@ double percentile(std::vector<double>& sorted, double fraction) {
     return sorted[index];
 }
 
-void BM_TrackWhileServerStalls(benchmark::State& state) {
-    if (state.thread_index() == 0) {
-        std::lock_guard lock(g_runMutex);
-        g_run = std::make_unique<StalledClient>();
-    }
-    const nlohmann::json properties{{"plugin_name", "Fringelux"},
-                                    {"plugin_version", "1.3.6"},
-                                    {"gpu_name", "SwiftShader Device (Subzero) [Vulkan]"}};
+// Times `call` once per iteration on every thread; the last thread to finish reports the
+// percentiles of all threads' call times and runs `whenAllDone`.
+template <typename Call, typename Done>
+void timeEachCall(benchmark::State& state, Call&& call, Done&& whenAllDone) {
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(state.max_iterations));
     if (state.thread_index() == 0) {
@@ -80,15 +79,13 @@ void BM_TrackWhileServerStalls(benchmark::State& state) {
         g_samples.clear();
         g_finishedThreads = 0;
     }
-    // The timed loop starts on every thread together, after thread 0 made the client.
+    // The timed loop starts on every thread together, after thread 0 set up.
     for (auto _ : state) {
-        PostHog::Client& client = *g_run->client;
         const auto start = std::chrono::steady_clock::now();
-        client.track("render_frame", properties);
+        call();
         const auto end = std::chrono::steady_clock::now();
         micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
-    // Every thread adds its call times; the last one to finish reports the percentiles of all.
     std::lock_guard lock(g_runMutex);
     g_samples.insert(g_samples.end(), micros.begin(), micros.end());
     if (++g_finishedThreads == state.threads()) {
@@ -98,11 +95,38 @@ void BM_TrackWhileServerStalls(benchmark::State& state) {
         state.counters["max_us"] = g_samples.back();
         g_samples.clear();
         g_finishedThreads = 0;
-        g_run.reset();  // every thread is done with the client
+        whenAllDone();
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_TrackWhileServerStalls(benchmark::State& state) {
+    if (state.thread_index() == 0) {
+        std::lock_guard lock(g_runMutex);
+        g_run = std::make_unique<StalledClient>();
+    }
+    const nlohmann::json properties{{"plugin_name", "Fringelux"},
+                                    {"plugin_version", "1.3.6"},
+                                    {"gpu_name", "SwiftShader Device (Subzero) [Vulkan]"}};
+    timeEachCall(
+        state, [&properties] { g_run->client->track("render_frame", properties); },
+        [] { g_run.reset(); });  // every thread is done with the client
+}
 BENCHMARK(BM_TrackWhileServerStalls)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(4000)
+    ->Threads(1)
+    ->Threads(8)
+    ->UseRealTime();
+
+// The floor: the progress line of the same call, written bare.
+void BM_ProgressLineWrite(benchmark::State& state) {
+    constexpr std::string_view kLine = "[PostHog] Queued event: render_frame\n";
+    timeEachCall(
+        state, [kLine] { benchmark::DoNotOptimize(::write(STDOUT_FILENO, kLine.data(), kLine.size())); },
+        [] {});
+}
+BENCHMARK(BM_ProgressLineWrite)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(4000)
     ->Threads(1)

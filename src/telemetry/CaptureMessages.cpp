@@ -1,9 +1,11 @@
 // Capture messages: events, exception events and person properties. Each is built and
-// serialised on the calling thread, then queued as a ready request.
+// serialised on the calling thread, then queued as a capture request (its body; the sender
+// adds the capture path and header).
 #include <algorithm>
 #include <array>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -58,23 +60,14 @@ nlohmann::json Client::Impl::envelope(const std::string& event, nlohmann::json p
     return message;
 }
 
-void Client::Impl::appendReadyRequest(QueuedItem item) {
-    item.type = QueuedItem::kReadyRequest;
-    {
-        // The lock is only ever held for an append or a take, far shorter than a sleep and a
-        // wake-up in the kernel: a caller that finds it taken tries again a few times first.
-        constexpr int kTries = 200;
-        std::unique_lock lock(queueMutex, std::try_to_lock);
-        for (int attempt = 1; !lock.owns_lock(); ++attempt) {
-            if (attempt == kTries) {
-                lock.lock();
-            } else {
-                lock.try_lock();
-            }
-        }
-        queue.push_back(std::move(item));
+void Client::Impl::appendCaptureRequest(std::string_view body) {
+    queue.appendCapture(body);
+    if (senderWaiting) {
+        // The sender set the flag under the lock and holds it until it waits, so once the lock
+        // has been taken here the sender is waiting and hears the notification.
+        { const std::lock_guard lock(queueMutex); }
+        queueCondition.notify_one();
     }
-    queueCondition.notify_one();
 }
 
 bool Client::Impl::queueCaptureMessage(const nlohmann::json& message, const std::string& what) {
@@ -82,17 +75,15 @@ bool Client::Impl::queueCaptureMessage(const nlohmann::json& message, const std:
 }
 
 bool Client::Impl::queueCaptureBody(const std::function<std::string()>& serialize, const std::string& what) {
-    QueuedItem item;
+    std::string body;
     try {
-        item.body = serialize();
+        body = serialize();
     } catch (const nlohmann::json::exception& e) {
         // A text that is not valid UTF-8: this message is dropped, later ones go on.
         diag::error("Dropped " + what + ": " + e.what());
         return false;
     }
-    item.url = config.host + build::kCapturePath;
-    item.headers.emplace("Content-Type", "application/json");
-    appendReadyRequest(std::move(item));
+    appendCaptureRequest(body);
     return true;
 }
 

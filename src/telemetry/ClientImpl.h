@@ -6,10 +6,13 @@
 // Invariants:
 // - `config`, `distinctId` and `os` are written only during start-up and read without a lock
 //   afterwards.
-// - `queueMutex` guards `queue` and nothing else. It is held only to append, to take items
-//   and to read the length; never while a message is built or a transfer runs.
-// - A ready request (type 0) is followed by one notification after the unlock; a log record
-//   (type 1) notifies only when the queue holds at least `maxBatchSize` items.
+// - `queueMutex` guards `queue` and nothing else. It is held only to append a log record, to
+//   take items and to read the length; never while a message is built or a transfer runs.
+//   Capture calls append without it (see SendQueue.h).
+// - A capture request (type 0) is followed by one notification when the sender waits for work
+//   (`senderWaiting`, set under the lock for the length of the sender's wait; the notifying
+//   caller takes the lock once first, so the sender cannot miss it); a log record (type 1)
+//   notifies only when the queue holds at least `maxBatchSize` items.
 // - The sender waits without a deadline when `flushIntervalMs` is 0 or less; log records then
 //   notify it at once.
 // - `shutdown` gives the drain one deadline (`shutdownTimeoutMs`): a transfer still running
@@ -20,18 +23,20 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "PostHogClient.h"
+#include "QueuedItem.h"
+#include "SendQueue.h"
 
 namespace PostHog {
 
@@ -40,16 +45,7 @@ struct Report;
 }
 
 struct Client::Impl {
-    struct QueuedItem {
-        static constexpr std::int32_t kReadyRequest = 0;
-        static constexpr std::int32_t kLogRecord = 1;
-
-        std::int32_t type = kReadyRequest;
-        std::string url;
-        std::map<std::string, std::string> headers;
-        std::string body;
-        LogRecord logRecord;
-    };
+    using QueuedItem = PostHog::QueuedItem;
 
     explicit Impl(Config configuration);
     ~Impl();
@@ -62,9 +58,10 @@ struct Client::Impl {
     std::atomic<bool> enabled{true};
     std::atomic<bool> initialized{false};
     std::atomic<bool> stopRequested{false};
-    std::deque<QueuedItem> queue;
+    SendQueue queue;
     std::mutex queueMutex;
     std::condition_variable queueCondition;
+    std::atomic<bool> senderWaiting{false};  // the sender waits on `queueCondition`
     // The drain's deadline in steady-clock ticks, set by `shutdown` before `stopRequested`.
     std::atomic<std::chrono::steady_clock::rep> drainDeadline{kNoDeadline};
     // The libcurl multi handle of the transfer in progress (null between transfers), so that
@@ -116,8 +113,8 @@ struct Client::Impl {
     // The serialised event message for `track` (the envelope of the base properties merged
     // with the caller's object members), written without building the message value.
     std::string eventBody(const std::string& event, const nlohmann::json& properties) const;
-    // Appends a ready request and notifies the sender.
-    void appendReadyRequest(QueuedItem item);
+    // Appends a capture request with this body and notifies the sender when it waits.
+    void appendCaptureRequest(std::string_view body);
 };
 
 namespace detail {

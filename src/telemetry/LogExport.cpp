@@ -29,6 +29,10 @@ void Client::Impl::log(const LogRecord& record) {
     if (!enabled) {
         return;
     }
+    QueuedItem item;
+    item.type = QueuedItem::kLogRecord;
+    item.logRecord = record;
+    SendQueue::NodePtr node = SendQueue::makeItemNode(std::move(item));  // made before the lock
     std::size_t length = 0;
     {
         std::lock_guard lock(queueMutex);
@@ -38,19 +42,12 @@ void Client::Impl::log(const LogRecord& record) {
                 return;
             }
             // Make room by shedding the oldest log record; capture requests are never shed.
-            const auto oldestLog = std::find_if(queue.begin(), queue.end(), [](const QueuedItem& item) {
-                return item.type == QueuedItem::kLogRecord;
-            });
-            if (oldestLog == queue.end()) {
+            if (!queue.eraseFirstOfType(QueuedItem::kLogRecord)) {
                 diag::error("Dropping log (queue full)");
                 return;
             }
-            queue.erase(oldestLog);
         }
-        QueuedItem item;
-        item.type = QueuedItem::kLogRecord;
-        item.logRecord = record;
-        queue.push_back(std::move(item));
+        queue.push(std::move(node));
         length = queue.size();
     }
     // Without a wake-up deadline (interval 0 or less) nothing else would pick the record up.

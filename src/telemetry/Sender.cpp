@@ -12,6 +12,7 @@
 
 #include "ClientImpl.h"
 #include "Diagnostics.h"
+#include "PostHogBuildSettings.h"
 
 namespace PostHog {
 namespace {
@@ -45,9 +46,12 @@ void Client::Impl::workerLoop() {
         }
     };
     const auto hasWorkOrStop = [this] { return !queue.empty() || stopRequested; };
+    // Capture requests are queued as their body; they all go to the capture path.
+    const std::string captureUrl = config.host + build::kCapturePath;
 
     while (!stopRequested) {
         std::unique_lock lock(queueMutex);
+        senderWaiting = true;
         if (config.flushIntervalMs > 0) {
             const auto deadline =
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(config.flushIntervalMs);
@@ -55,12 +59,12 @@ void Client::Impl::workerLoop() {
         } else {
             queueCondition.wait(lock, hasWorkOrStop);  // a deadline of "now" would spin
         }
+        senderWaiting = false;
         if (queue.empty()) {
             lock.unlock();
             continue;  // the loop condition ends the main phase on a stop
         }
-        QueuedItem item = std::move(queue.front());
-        queue.pop_front();
+        QueuedItem item = queue.takeFront(captureUrl);
         if (item.type == QueuedItem::kReadyRequest) {
             lock.unlock();
             if (!sendRequest(item)) {
@@ -72,10 +76,9 @@ void Client::Impl::workerLoop() {
         std::vector<LogRecord> batch;
         batch.push_back(std::move(item.logRecord));
         // Compared as signed numbers: a batch size of 1 or less sends every record alone.
-        while (!queue.empty() && queue.front().type == QueuedItem::kLogRecord &&
+        while (!queue.empty() && queue.frontType() == QueuedItem::kLogRecord &&
                std::cmp_less(batch.size(), config.maxBatchSize)) {
-            batch.push_back(std::move(queue.front().logRecord));
-            queue.pop_front();
+            batch.push_back(queue.takeFront(captureUrl).logRecord);
         }
         lock.unlock();
         postLogBatch(batch);
@@ -94,8 +97,7 @@ void Client::Impl::workerLoop() {
             queue.clear();
             break;
         }
-        QueuedItem item = std::move(queue.front());
-        queue.pop_front();
+        QueuedItem item = queue.takeFront(captureUrl);
         lock.unlock();
         if (item.type == QueuedItem::kReadyRequest) {
             if (!sendRequest(item)) {

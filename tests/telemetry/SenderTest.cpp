@@ -56,6 +56,17 @@ TEST_F(SenderTest, EventAppendedWhileTheSenderWaitsIsPostedAtOnce) {
     EXPECT_EQ(eventName(server.requests()[0]), "now");
 }
 
+// Each event is appended just as the sender finishes the previous transfer and goes back to
+// waiting on its 60-second deadline: none may wait for that deadline.
+TEST_F(SenderTest, EventsAppendedAsTheSenderGoesBackToWaitingArePostedAtOnce) {
+    PostHog::Client client(config);
+    client.initialize();
+    for (std::size_t i = 0; i < 150; ++i) {
+        client.track("e" + std::to_string(i), nlohmann::json::object());
+        ASSERT_TRUE(server.waitForRequests(i + 1, 10s)) << "event " << i;
+    }
+}
+
 TEST_F(SenderTest, LogRecordsBatchUntilAReadyRequest) {
     PostHog::Client client(config);
     occupySender(client);
