@@ -12,9 +12,11 @@ namespace logger {
 namespace detail {
 namespace {
 
-Settings settings_copy() {
+// One field of the settings, read under the settings lock without copying the others.
+template <typename T>
+T setting(T Settings::*field) {
     std::lock_guard<std::mutex> lock(settings_mutex());
-    return settings();
+    return settings().*field;
 }
 
 bool path_exists(const std::filesystem::path& path) {
@@ -30,30 +32,25 @@ void rename_quietly(const std::filesystem::path& from, const std::filesystem::pa
 }  // namespace
 
 std::filesystem::path logs_dir() {
-    const std::string folder = settings_copy().folder;
-    std::filesystem::path dir = roaming_base() / folder;
+    std::filesystem::path dir = roaming_base() / setting(&Settings::folder);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return dir;
 }
 
 std::filesystem::path log_path() {
-    return logs_dir() / (settings_copy().log_base + ".log");
+    return logs_dir() / (setting(&Settings::log_base) + ".log");
 }
 
 std::filesystem::path log_path_rotated(std::size_t n) {
-    return logs_dir() / (settings_copy().log_base + "." + std::to_string(n) + ".log");
+    return logs_dir() / (setting(&Settings::log_base) + "." + std::to_string(n) + ".log");
 }
 
 bool check_and_rotate_if_needed() {
-    const std::filesystem::path current = log_path();
-    std::error_code ec;
-    const auto status = std::filesystem::status(current, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        return false;
-    }
-    const std::uintmax_t size = std::filesystem::file_size(current, ec);
-    if (ec || size < settings_copy().max_file_size) {
+    // One status query: no size is read for a missing file nor for one that is not a regular
+    // file (a folder or a device has no size to rotate on).
+    const std::optional<std::uintmax_t> size = log_file_size(log_path());
+    if (!size || *size < setting(&Settings::max_file_size)) {
         return false;
     }
     rotate_logs();
@@ -65,7 +62,7 @@ void rotate_logs() {
     if (!path_exists(current)) {
         return;
     }
-    const std::size_t max_files = settings_copy().max_files;
+    const std::size_t max_files = setting(&Settings::max_files);
     if (max_files > 1) {
         for (std::size_t n = max_files - 1; n-- > 0;) {
             const auto from = log_path_rotated(n);
@@ -79,7 +76,7 @@ void rotate_logs() {
 }
 
 void cleanup_old_logs() {
-    const std::size_t max_files = settings_copy().max_files;
+    const std::size_t max_files = setting(&Settings::max_files);
     for (std::size_t n = max_files; n < max_files + 10; ++n) {
         const auto stray = log_path_rotated(n);
         if (!path_exists(stray)) {
