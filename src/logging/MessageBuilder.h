@@ -38,6 +38,10 @@ struct MessageBuilder {
     void reset();
 };
 
+// Appends `value` as "%.6g" prints it when that text is a plain decimal of at most six
+// significant digits (12.5, 0.25, 1920, -0.001); false, nothing appended, for every other value.
+bool append_short_decimal(std::string& out, double value);
+
 // The calling thread's builder, empty, or null while it is in use (a value whose formatting
 // logs) or after the thread's storage was torn down.
 MessageBuilder* acquire_thread_builder();
@@ -86,6 +90,11 @@ void append(MessageBuilder& b, const T& value) {
         if (b.plain() && b.classic_locale && b.stream.precision() == 6) {
             // Specified as the printf conversion the stream itself uses ("%.6g").
             using Wide = std::conditional_t<std::is_same_v<U, long double>, long double, double>;
+            if constexpr (!std::is_same_v<U, long double>) {
+                if (append_short_decimal(b.text, static_cast<double>(value))) {
+                    return;
+                }
+            }
             char digits[64];
             const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<Wide>(value),
                                               std::chars_format::general, 6);
