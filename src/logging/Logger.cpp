@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <locale>
+#include <memory>
 #include <thread>
 
 namespace logger {
@@ -103,7 +104,9 @@ struct FileSink {
     std::atomic<bool> initialized{false};  // the first open has been attempted
     std::atomic<FileHandle> file{kNoFile};
     std::atomic<bool> file_open{false};  // `file` names the current log file
-    std::atomic<std::size_t> lines{0};   // lines that passed the level filter
+    // Lines that passed the level filter. Every line changes it, so it has a cache line of its
+    // own: the fields above, read by every line, are not invalidated for the other threads.
+    alignas(64) std::atomic<std::size_t> lines{0};
 
     void open_first() {
         std::lock_guard<std::mutex> lock(file_mutex);
@@ -148,19 +151,26 @@ struct TimestampCache {
     std::int64_t last_time;
 };
 
-// min_level has no setter, so it is read without the settings lock.
-lvl min_level() {
-    return settings().min_level;
-}
-
 // The thread's identifier as the standard thread identifier prints it, formatted once.
 struct ThreadIdText {
     char text[32];
     std::size_t length;
 };
 
-const ThreadIdText& thread_id_text() {
-    thread_local ThreadIdText cached{};
+// What a thread keeps between its lines, in one trivially destructible block (one lookup of
+// the thread's storage per line, also in a shared library).
+struct ThreadLineState {
+    TimestampCache time;
+    ThreadIdText id;
+};
+thread_local ThreadLineState t_line{};
+
+// min_level has no setter, so it is read without the settings lock.
+lvl min_level() {
+    return settings().min_level;
+}
+
+const ThreadIdText& thread_id_text(ThreadIdText& cached) {
     if (cached.length == 0) {
         std::ostringstream id;
         id << std::this_thread::get_id();
@@ -176,8 +186,8 @@ class LineBuffer {
 public:
     explicit LineBuffer(std::size_t capacity) {
         if (capacity > sizeof local_) {
-            heap_.resize(capacity);
-            data_ = heap_.data();
+            heap_ = std::make_unique<char[]>(capacity);
+            data_ = heap_.get();
         }
     }
     void append(const char* text, std::size_t length) {
@@ -191,7 +201,7 @@ public:
 
 private:
     char local_[1024];
-    std::string heap_;
+    std::unique_ptr<char[]> heap_;
     char* data_ = local_;
     std::size_t length_ = 0;
 };
@@ -212,7 +222,8 @@ void write_line(lvl level, std::string_view text) {
         return;
     }
 
-    thread_local TimestampCache cached_time_str{};
+    ThreadLineState& state = t_line;
+    TimestampCache& cached_time_str = state.time;
     const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
@@ -225,7 +236,7 @@ void write_line(lvl level, std::string_view text) {
 
     // The whole line is composed first so that it reaches the file in one write.
     const std::string_view name = level_name(level);
-    const ThreadIdText& id = thread_id_text();
+    const ThreadIdText& id = thread_id_text(state.id);
     constexpr std::string_view kLevelOpen = " [";
     constexpr std::string_view kThreadOpen = "] [thread ";
     constexpr std::string_view kMessageOpen = "] ";

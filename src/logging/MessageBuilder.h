@@ -28,9 +28,10 @@ struct MessageBuilder {
     bool stream_used = false;  // a value or a manipulator went through the stream
 
     // Formatting of a fresh stream: the fast paths apply only while the stream still has it.
+    // Only a value or manipulator that went through the stream can have changed it.
     bool plain() const {
-        return stream.flags() == (std::ios_base::skipws | std::ios_base::dec) && stream.width() == 0 &&
-               stream.good();
+        return !stream_used || (stream.flags() == (std::ios_base::skipws | std::ios_base::dec) &&
+                                stream.width() == 0 && stream.good());
     }
     // Moves what the stream printed to the end of `text`; its formatting stays.
     void take_stream_text();
@@ -87,7 +88,7 @@ void append(MessageBuilder& b, const T& value) {
             return;
         }
     } else if constexpr (std::is_floating_point_v<U>) {
-        if (b.plain() && b.classic_locale && b.stream.precision() == 6) {
+        if (b.plain() && b.classic_locale && (!b.stream_used || b.stream.precision() == 6)) {
             // Specified as the printf conversion the stream itself uses ("%.6g").
             using Wide = std::conditional_t<std::is_same_v<U, long double>, long double, double>;
             if constexpr (!std::is_same_v<U, long double>) {
