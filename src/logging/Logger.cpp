@@ -143,12 +143,16 @@ FileSink& sink() {
     return *instance;
 }
 
-// The per-thread timestamp text lives in a plain array: unlike a string it has no
-// destructor, so lines logged after the thread's storage was torn down stay valid.
-struct TimestampCache {
-    char text[64];
-    std::size_t length;
-    std::int64_t last_time;
+// The start of a thread's lines, "<timestamp> [<level>] [thread <id>] ", kept in plain arrays:
+// unlike strings they have no destructor, so lines logged after the thread's storage was torn
+// down stay valid. The timestamp text is rebuilt at most every 10 ms; the rest when the level
+// differs from the last line's.
+struct LinePrefix {
+    char text[160];
+    std::size_t length;        // 0 until built
+    std::size_t stamp_length;  // the timestamp's part of `text`
+    std::int64_t last_time;    // the clock value the timestamp was built from
+    lvl level;
 };
 
 // The thread's identifier as the standard thread identifier prints it, formatted once.
@@ -160,7 +164,7 @@ struct ThreadIdText {
 // What a thread keeps between its lines, in one trivially destructible block (one lookup of
 // the thread's storage per line, also in a shared library).
 struct ThreadLineState {
-    TimestampCache time;
+    LinePrefix prefix;
     ThreadIdText id;
 };
 thread_local ThreadLineState t_line{};
@@ -223,31 +227,34 @@ void write_line(lvl level, std::string_view text) {
     }
 
     ThreadLineState& state = t_line;
-    TimestampCache& cached_time_str = state.time;
+    LinePrefix& prefix = state.prefix;
     const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
-    if (cached_time_str.length == 0 || now - cached_time_str.last_time >= kTimestampReuseMicros) {
+    if (prefix.length == 0 || now - prefix.last_time >= kTimestampReuseMicros) {
         const std::string stamp = format_timestamp(now);
-        cached_time_str.length = std::min(stamp.size(), sizeof cached_time_str.text);
-        std::memcpy(cached_time_str.text, stamp.data(), cached_time_str.length);
-        cached_time_str.last_time = now;
+        prefix.stamp_length = std::min(stamp.size(), std::size_t{64});
+        std::memcpy(prefix.text, stamp.data(), prefix.stamp_length);
+        prefix.last_time = now;
+        prefix.length = 0;
+    }
+    if (prefix.length == 0 || prefix.level != level) {
+        const std::string_view name = level_name(level);
+        const ThreadIdText& id = thread_id_text(state.id);
+        std::size_t length = prefix.stamp_length;
+        for (const std::string_view part :
+             {std::string_view(" ["), name, std::string_view("] [thread "), std::string_view(id.text, id.length),
+              std::string_view("] ")}) {
+            std::memcpy(prefix.text + length, part.data(), part.size());
+            length += part.size();
+        }
+        prefix.length = length;
+        prefix.level = level;
     }
 
     // The whole line is composed first so that it reaches the file in one write.
-    const std::string_view name = level_name(level);
-    const ThreadIdText& id = thread_id_text(state.id);
-    constexpr std::string_view kLevelOpen = " [";
-    constexpr std::string_view kThreadOpen = "] [thread ";
-    constexpr std::string_view kMessageOpen = "] ";
-    LineBuffer line(cached_time_str.length + kLevelOpen.size() + name.size() + kThreadOpen.size() +
-                    id.length + kMessageOpen.size() + text.size() + 1);
-    line.append(cached_time_str.text, cached_time_str.length);
-    line.append(kLevelOpen);
-    line.append(name);
-    line.append(kThreadOpen);
-    line.append(id.text, id.length);
-    line.append(kMessageOpen);
+    LineBuffer line(prefix.length + text.size() + 1);
+    line.append(prefix.text, prefix.length);
     line.append_stripped(text);
     line.append("\n", 1);
 
