@@ -61,10 +61,10 @@ bool append_short_decimal(std::string& out, double value) {
         if (scaled >= kLimit) {
             return false;
         }
-        if (scaled != std::floor(scaled)) {
+        const auto digits = static_cast<std::uint32_t>(scaled);  // exact when `scaled` is whole
+        if (static_cast<double>(digits) != scaled) {
             continue;
         }
-        const auto digits = static_cast<std::uint32_t>(scaled);
         char text[24];
         char* end = text;
         if (negative) {
