@@ -242,9 +242,8 @@ void write_line(lvl level, std::string_view text) {
         const std::string_view name = level_name(level);
         const ThreadIdText& id = thread_id_text(state.id);
         std::size_t length = prefix.stamp_length;
-        for (const std::string_view part :
-             {std::string_view(" ["), name, std::string_view("] [thread "), std::string_view(id.text, id.length),
-              std::string_view("] ")}) {
+        for (const std::string_view part : {std::string_view(" ["), name, std::string_view("] [thread "),
+                                            std::string_view(id.text, id.length), std::string_view("] ")}) {
             std::memcpy(prefix.text + length, part.data(), part.size());
             length += part.size();
         }

@@ -41,8 +41,8 @@ bool append_short_decimal(std::string& out, double value) {
     // sixth digit, so "%.6g" rounds to exactly those digits. Below 10^-4 it switches to an
     // exponent, and values with more digits are left to the general conversion.
     static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    static constexpr std::uint32_t kDivisors[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
-                                                  100000000, 1000000000};
+    static constexpr std::uint32_t kDivisors[] = {1,      10,      100,      1000,      10000,
+                                                  100000, 1000000, 10000000, 100000000, 1000000000};
     constexpr double kLimit = 1e6;
     const bool negative = std::signbit(value);
     const double magnitude = negative ? -value : value;

@@ -76,10 +76,44 @@ TEST(LogFile, PipeAtTheLogPathReceivesWholeLines) {
     logtest::ParsedLine second;
     const std::size_t split = received.find('\n');
     ASSERT_TRUE(logtest::parseLine(received.substr(0, split), first)) << received;
-    ASSERT_TRUE(logtest::parseLine(received.substr(split + 1, received.size() - split - 2), second)) << received;
+    ASSERT_TRUE(logtest::parseLine(received.substr(split + 1, received.size() - split - 2), second))
+        << received;
     EXPECT_EQ(first.message, "first through the pipe");
     EXPECT_EQ(second.message, "second 2");
 }
+
+void logLines(int count) {
+    for (int i = 0; i < count; ++i) {
+        logger::log(logger::lvl::info) << "line " << i;
+    }
+}
+
+// A current file (or its whole folder) removed from outside after a size check: the next check
+// finds nothing to rotate, makes the folder again, and the writer stays on its open file. (Here
+// an open file can be removed at once; on Windows its name stays until it is closed.)
+class RotationCheckAfterRemoval : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RotationCheckAfterRemoval, NothingIsRotatedAndTheFolderIsMadeAgain) {
+    const bool wholeFolder = GetParam();
+    const auto file = logtest::useLogFile();
+    logLines(100);
+    if (wholeFolder) {
+        fs::remove_all(file.parent_path());
+    } else {
+        fs::remove(file);
+    }
+    logLines(99);
+    EXPECT_EQ(fs::is_directory(file.parent_path()), !wholeFolder) << "no check between the hundreds";
+    logLines(1);
+    EXPECT_TRUE(fs::is_directory(file.parent_path()));
+    EXPECT_FALSE(fs::exists(file)) << "no new file before a rotation";
+    EXPECT_FALSE(fs::exists(logger::detail::log_path_rotated(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Removed, RotationCheckAfterRemoval, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "Folder" : "File");
+                         });
 
 TEST(RecentLines, TailOfTheCurrentFile) {
     const struct {

@@ -111,10 +111,10 @@ std::string built(const T& value) {
 // every digit count and number of places, both signs), the edges where the stream switches to
 // an exponent or rounds up to one more digit, neighbours of those edges, and random bit patterns.
 TEST(MessageText, FloatingValuesOfEveryKindReadAsTheStreamPrintsThem) {
-    std::vector<double> values = {1e-4,      9.9999949e-5, 9.9999950e-5, 0.000123456, 0.0001234565,
-                                  999999.0,  999999.4,     999999.5,     999999.9999, 0.9999995,
-                                  0.99999949, 123456.5,    100000.0,     1e5 + 0.5,   0.5,
-                                  2.5e-4,    1.0 / 3.0,    2.0 / 3.0,    1e6 - 1e-9,  1e-4 - 1e-20};
+    std::vector<double> values = {1e-4,       9.9999949e-5, 9.9999950e-5, 0.000123456, 0.0001234565,
+                                  999999.0,   999999.4,     999999.5,     999999.9999, 0.9999995,
+                                  0.99999949, 123456.5,     100000.0,     1e5 + 0.5,   0.5,
+                                  2.5e-4,     1.0 / 3.0,    2.0 / 3.0,    1e6 - 1e-9,  1e-4 - 1e-20};
     for (std::size_t i = 0, n = values.size(); i < n; ++i) {
         values.push_back(std::nextafter(values[i], 0.0));
         values.push_back(std::nextafter(values[i], 1e9));
@@ -141,7 +141,8 @@ TEST(MessageText, FloatingValuesOfEveryKindReadAsTheStreamPrintsThem) {
         const auto f = static_cast<float>(v);
         const std::string floatText = built(f);
         if (floatText != streamed(f) && ++mismatches <= 10) {
-            ADD_FAILURE() << "float " << std::hexfloat << f << ": " << floatText << " instead of " << streamed(f);
+            ADD_FAILURE() << "float " << std::hexfloat << f << ": " << floatText << " instead of "
+                          << streamed(f);
         }
     }
     EXPECT_EQ(mismatches, 0u) << "of " << values.size() << " values";

@@ -116,39 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PathChange{"LogBase", [](const fs::path&, const fs::path&) { logger::set_log_base("second"); }},
         PathChange{"Folder", [](const fs::path&, const fs::path&) { logger::set_folder("Elsewhere"); }},
-        PathChange{"BaseFolder", [](const fs::path&, const fs::path& other) { setBaseFolderVariable(other); }},
+        PathChange{"BaseFolder",
+                   [](const fs::path&, const fs::path& other) { setBaseFolderVariable(other); }},
         // Another process rotated it: the open file was renamed and a full one put in its place.
         PathChange{"ReplacedFile",
                    [](const fs::path& oldFile, const fs::path&) {
                        fs::rename(oldFile, oldFile.parent_path() / "moved.log");
                    }}),
     [](const ::testing::TestParamInfo<PathChange>& param) { return std::string(param.param.name); });
-
-// A current file (or its whole folder) removed from outside after a check: the next check finds
-// nothing to rotate, makes the folder again, and the writer stays on its open file.
-class RotationCheckAfterRemoval : public ::testing::TestWithParam<bool> {};
-
-TEST_P(RotationCheckAfterRemoval, NothingIsRotatedAndTheFolderIsMadeAgain) {
-    const bool wholeFolder = GetParam();
-    const auto file = logtest::useLogFile();
-    writeLines(100);
-    if (wholeFolder) {
-        fs::remove_all(file.parent_path());
-    } else {
-        fs::remove(file);
-    }
-    writeLines(99);
-    EXPECT_EQ(fs::is_directory(file.parent_path()), !wholeFolder) << "no check between the hundreds";
-    writeLines(1);
-    EXPECT_TRUE(fs::is_directory(file.parent_path()));
-    EXPECT_FALSE(fs::exists(file)) << "no new file before a rotation";
-    EXPECT_FALSE(fs::exists(logger::detail::log_path_rotated(0)));
-}
-
-INSTANTIATE_TEST_SUITE_P(Removed, RotationCheckAfterRemoval, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& param) {
-                             return std::string(param.param ? "Folder" : "File");
-                         });
 
 TEST(Rotation, NumberedFilesShiftAndStraysAreDeleted) {
     const auto file = logtest::useLogFile();

@@ -56,7 +56,8 @@ std::optional<std::uintmax_t> log_file_size(const std::filesystem::path& path) {
     // would make the line after every size check several microseconds slower.
     struct statx status {};
     if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_SIZE, &status) != 0 ||
-        (status.stx_mask & (STATX_TYPE | STATX_SIZE)) != (STATX_TYPE | STATX_SIZE) || !S_ISREG(status.stx_mode)) {
+        (status.stx_mask & (STATX_TYPE | STATX_SIZE)) != (STATX_TYPE | STATX_SIZE) ||
+        !S_ISREG(status.stx_mode)) {
         return std::nullopt;
     }
     return static_cast<std::uintmax_t>(status.stx_size);
