@@ -1,5 +1,6 @@
 // Linux form of the log file handle: a descriptor opened for appending. Every line is one
-// write(2); appends to a regular file never interleave, so writers need no lock of their own.
+// system call (pwrite(2), write(2) where the path names no file); appends to a regular file
+// never interleave, so writers need no lock of their own.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
