@@ -12,9 +12,11 @@ namespace logger {
 namespace detail {
 namespace {
 
-Settings settings_copy() {
+// One field of the settings, read under the settings lock without copying the others.
+template <typename T>
+T setting(T Settings::*field) {
     std::lock_guard<std::mutex> lock(settings_mutex());
-    return settings();
+    return settings().*field;
 }
 
 bool path_exists(const std::filesystem::path& path) {
@@ -29,31 +31,76 @@ void rename_quietly(const std::filesystem::path& from, const std::filesystem::pa
 
 }  // namespace
 
-std::filesystem::path logs_dir() {
-    const std::string folder = settings_copy().folder;
-    std::filesystem::path dir = roaming_base() / folder;
+namespace {
+
+std::filesystem::path make_logs_dir(const std::filesystem::path& base, const std::string& folder) {
+    std::filesystem::path dir = base / folder;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return dir;
 }
 
+// The current file's path as the last size check built it, and what it was built from. While
+// the base folder and both names are unchanged and a file can be read there, `log_path()` would
+// build the same path and find its folder present, so the check reuses the path instead.
+// Never destroyed: lines logged from static destructors still run the check.
+struct CheckedPath {
+    std::mutex mutex;
+    std::filesystem::path base;
+    std::string folder;
+    std::string log_base;
+    std::filesystem::path file;
+};
+
+CheckedPath& checked_path() {
+    static CheckedPath* instance = new CheckedPath;
+    return *instance;
+}
+
+// The size of the file at `log_path()`, as `log_file_size(log_path())` gives it.
+std::optional<std::uintmax_t> current_file_size() {
+    CheckedPath& cache = checked_path();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    std::filesystem::path base = roaming_base();
+    bool same_names = false;
+    {
+        std::lock_guard<std::mutex> settings_lock(settings_mutex());
+        const Settings& now = settings();
+        same_names = now.folder == cache.folder && now.log_base == cache.log_base;
+        if (!same_names) {
+            cache.folder = now.folder;
+            cache.log_base = now.log_base;
+        }
+    }
+    if (same_names && !cache.file.empty() && base.native() == cache.base.native()) {
+        if (const auto size = log_file_size(cache.file)) {
+            return size;
+        }
+    }
+    cache.file = make_logs_dir(base, cache.folder) / (cache.log_base + ".log");
+    cache.base = std::move(base);
+    return log_file_size(cache.file);
+}
+
+}  // namespace
+
+std::filesystem::path logs_dir() {
+    return make_logs_dir(roaming_base(), setting(&Settings::folder));
+}
+
 std::filesystem::path log_path() {
-    return logs_dir() / (settings_copy().log_base + ".log");
+    return logs_dir() / (setting(&Settings::log_base) + ".log");
 }
 
 std::filesystem::path log_path_rotated(std::size_t n) {
-    return logs_dir() / (settings_copy().log_base + "." + std::to_string(n) + ".log");
+    return logs_dir() / (setting(&Settings::log_base) + "." + std::to_string(n) + ".log");
 }
 
 bool check_and_rotate_if_needed() {
-    const std::filesystem::path current = log_path();
-    std::error_code ec;
-    const auto status = std::filesystem::status(current, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        return false;
-    }
-    const std::uintmax_t size = std::filesystem::file_size(current, ec);
-    if (ec || size < settings_copy().max_file_size) {
+    // No size is read for a missing file nor for one that is not a regular file (a folder or a
+    // device has no size to rotate on).
+    const std::optional<std::uintmax_t> size = current_file_size();
+    if (!size || *size < setting(&Settings::max_file_size)) {
         return false;
     }
     rotate_logs();
@@ -65,7 +112,7 @@ void rotate_logs() {
     if (!path_exists(current)) {
         return;
     }
-    const std::size_t max_files = settings_copy().max_files;
+    const std::size_t max_files = setting(&Settings::max_files);
     if (max_files > 1) {
         for (std::size_t n = max_files - 1; n-- > 0;) {
             const auto from = log_path_rotated(n);
@@ -79,7 +126,7 @@ void rotate_logs() {
 }
 
 void cleanup_old_logs() {
-    const std::size_t max_files = settings_copy().max_files;
+    const std::size_t max_files = setting(&Settings::max_files);
     for (std::size_t n = max_files; n < max_files + 10; ++n) {
         const auto stray = log_path_rotated(n);
         if (!path_exists(stray)) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <locale>
+#include <memory>
 #include <thread>
 
 namespace logger {
@@ -103,7 +104,9 @@ struct FileSink {
     std::atomic<bool> initialized{false};  // the first open has been attempted
     std::atomic<FileHandle> file{kNoFile};
     std::atomic<bool> file_open{false};  // `file` names the current log file
-    std::atomic<std::size_t> lines{0};   // lines that passed the level filter
+    // Lines that passed the level filter. Every line changes it, so it has a cache line of its
+    // own: the fields above, read by every line, are not invalidated for the other threads.
+    alignas(64) std::atomic<std::size_t> lines{0};
 
     void open_first() {
         std::lock_guard<std::mutex> lock(file_mutex);
@@ -140,18 +143,17 @@ FileSink& sink() {
     return *instance;
 }
 
-// The per-thread timestamp text lives in a plain array: unlike a string it has no
-// destructor, so lines logged after the thread's storage was torn down stay valid.
-struct TimestampCache {
-    char text[64];
-    std::size_t length;
-    std::int64_t last_time;
+// The start of a thread's lines, "<timestamp> [<level>] [thread <id>] ", kept in plain arrays:
+// unlike strings they have no destructor, so lines logged after the thread's storage was torn
+// down stay valid. The timestamp text is rebuilt at most every 10 ms; the rest when the level
+// differs from the last line's.
+struct LinePrefix {
+    char text[160];
+    std::size_t length;        // 0 until built
+    std::size_t stamp_length;  // the timestamp's part of `text`
+    std::int64_t last_time;    // the clock value the timestamp was built from
+    lvl level;
 };
-
-// min_level has no setter, so it is read without the settings lock.
-lvl min_level() {
-    return settings().min_level;
-}
 
 // The thread's identifier as the standard thread identifier prints it, formatted once.
 struct ThreadIdText {
@@ -159,8 +161,20 @@ struct ThreadIdText {
     std::size_t length;
 };
 
-const ThreadIdText& thread_id_text() {
-    thread_local ThreadIdText cached{};
+// What a thread keeps between its lines, in one trivially destructible block (one lookup of
+// the thread's storage per line, also in a shared library).
+struct ThreadLineState {
+    LinePrefix prefix;
+    ThreadIdText id;
+};
+thread_local ThreadLineState t_line{};
+
+// min_level has no setter, so it is read without the settings lock.
+lvl min_level() {
+    return settings().min_level;
+}
+
+const ThreadIdText& thread_id_text(ThreadIdText& cached) {
     if (cached.length == 0) {
         std::ostringstream id;
         id << std::this_thread::get_id();
@@ -176,8 +190,8 @@ class LineBuffer {
 public:
     explicit LineBuffer(std::size_t capacity) {
         if (capacity > sizeof local_) {
-            heap_.resize(capacity);
-            data_ = heap_.data();
+            heap_ = std::make_unique<char[]>(capacity);
+            data_ = heap_.get();
         }
     }
     void append(const char* text, std::size_t length) {
@@ -191,7 +205,7 @@ public:
 
 private:
     char local_[1024];
-    std::string heap_;
+    std::unique_ptr<char[]> heap_;
     char* data_ = local_;
     std::size_t length_ = 0;
 };
@@ -212,31 +226,34 @@ void write_line(lvl level, std::string_view text) {
         return;
     }
 
-    thread_local TimestampCache cached_time_str{};
+    ThreadLineState& state = t_line;
+    LinePrefix& prefix = state.prefix;
     const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
-    if (cached_time_str.length == 0 || now - cached_time_str.last_time >= kTimestampReuseMicros) {
+    if (prefix.length == 0 || now - prefix.last_time >= kTimestampReuseMicros) {
         const std::string stamp = format_timestamp(now);
-        cached_time_str.length = std::min(stamp.size(), sizeof cached_time_str.text);
-        std::memcpy(cached_time_str.text, stamp.data(), cached_time_str.length);
-        cached_time_str.last_time = now;
+        prefix.stamp_length = std::min(stamp.size(), std::size_t{64});
+        std::memcpy(prefix.text, stamp.data(), prefix.stamp_length);
+        prefix.last_time = now;
+        prefix.length = 0;
+    }
+    if (prefix.length == 0 || prefix.level != level) {
+        const std::string_view name = level_name(level);
+        const ThreadIdText& id = thread_id_text(state.id);
+        std::size_t length = prefix.stamp_length;
+        for (const std::string_view part : {std::string_view(" ["), name, std::string_view("] [thread "),
+                                            std::string_view(id.text, id.length), std::string_view("] ")}) {
+            std::memcpy(prefix.text + length, part.data(), part.size());
+            length += part.size();
+        }
+        prefix.length = length;
+        prefix.level = level;
     }
 
     // The whole line is composed first so that it reaches the file in one write.
-    const std::string_view name = level_name(level);
-    const ThreadIdText& id = thread_id_text();
-    constexpr std::string_view kLevelOpen = " [";
-    constexpr std::string_view kThreadOpen = "] [thread ";
-    constexpr std::string_view kMessageOpen = "] ";
-    LineBuffer line(cached_time_str.length + kLevelOpen.size() + name.size() + kThreadOpen.size() +
-                    id.length + kMessageOpen.size() + text.size() + 1);
-    line.append(cached_time_str.text, cached_time_str.length);
-    line.append(kLevelOpen);
-    line.append(name);
-    line.append(kThreadOpen);
-    line.append(id.text, id.length);
-    line.append(kMessageOpen);
+    LineBuffer line(prefix.length + text.size() + 1);
+    line.append(prefix.text, prefix.length);
     line.append_stripped(text);
     line.append("\n", 1);
 

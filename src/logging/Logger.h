@@ -105,11 +105,13 @@ extern const Colors colors;
 // The open log file (platform form). Opening appends and creates; `reopen_log_file` makes the
 // handle name a newly opened file at `path` (false, the handle unchanged, when that fails);
 // `append_to_log_file` writes the bytes with one write, continued only after a short write.
+// `log_file_size` is the size of the regular file at `path`, nothing when none can be read there.
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
 FileHandle open_log_file(const std::filesystem::path& path);
 bool reopen_log_file(FileHandle handle, const std::filesystem::path& path);
 void append_to_log_file(FileHandle handle, const char* data, std::size_t size);
+std::optional<std::uintmax_t> log_file_size(const std::filesystem::path& path);
 
 // Folders and files (per-user base folder, log folder, current and rotated files).
 std::filesystem::path roaming_base();

@@ -28,15 +28,20 @@ struct MessageBuilder {
     bool stream_used = false;  // a value or a manipulator went through the stream
 
     // Formatting of a fresh stream: the fast paths apply only while the stream still has it.
+    // Only a value or manipulator that went through the stream can have changed it.
     bool plain() const {
-        return stream.flags() == (std::ios_base::skipws | std::ios_base::dec) && stream.width() == 0 &&
-               stream.good();
+        return !stream_used || (stream.flags() == (std::ios_base::skipws | std::ios_base::dec) &&
+                                stream.width() == 0 && stream.good());
     }
     // Moves what the stream printed to the end of `text`; its formatting stays.
     void take_stream_text();
     // Empties the builder for the next statement and gives the stream its default formatting.
     void reset();
 };
+
+// Appends `value` as "%.6g" prints it when that text is a plain decimal of at most six
+// significant digits (12.5, 0.25, 1920, -0.001); false, nothing appended, for every other value.
+bool append_short_decimal(std::string& out, double value);
 
 // The calling thread's builder, empty, or null while it is in use (a value whose formatting
 // logs) or after the thread's storage was torn down.
@@ -83,9 +88,14 @@ void append(MessageBuilder& b, const T& value) {
             return;
         }
     } else if constexpr (std::is_floating_point_v<U>) {
-        if (b.plain() && b.classic_locale && b.stream.precision() == 6) {
+        if (b.plain() && b.classic_locale && (!b.stream_used || b.stream.precision() == 6)) {
             // Specified as the printf conversion the stream itself uses ("%.6g").
             using Wide = std::conditional_t<std::is_same_v<U, long double>, long double, double>;
+            if constexpr (!std::is_same_v<U, long double>) {
+                if (append_short_decimal(b.text, static_cast<double>(value))) {
+                    return;
+                }
+            }
             char digits[64];
             const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<Wide>(value),
                                               std::chars_format::general, 6);

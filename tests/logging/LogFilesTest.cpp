@@ -1,6 +1,11 @@
 // Where the log files live and how the tail of the current file is read back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "LogTestSupport.h"
 #include "Logger.h"
@@ -50,6 +55,65 @@ TEST(LogFolder, PathsAreBuiltFromTheSettingsAndCreateTheFolder) {
               base / "Other" / "Nested" / "com.qov.fringelux_Resolve.0.log");
     EXPECT_TRUE(fs::is_directory(base / "Other" / "Nested"));
 }
+
+// Lines reach a file through a positioned append; a log path that names a pipe has no position
+// and still receives every line whole.
+TEST(LogFile, PipeAtTheLogPathReceivesWholeLines) {
+    const auto file = logtest::useLogFile();
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const int reader = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);  // the writer's open does not wait
+    ASSERT_GE(reader, 0);
+    logger::log(logger::lvl::info) << "first through the pipe";
+    logger::log(logger::lvl::info) << "second " << 2;
+
+    std::string received(4096, '\0');
+    const ssize_t length = ::read(reader, received.data(), received.size());
+    ::close(reader);
+    ASSERT_GT(length, 0);
+    received.resize(static_cast<std::size_t>(length));
+    ASSERT_EQ(std::count(received.begin(), received.end(), '\n'), 2) << received;
+    logtest::ParsedLine first;
+    logtest::ParsedLine second;
+    const std::size_t split = received.find('\n');
+    ASSERT_TRUE(logtest::parseLine(received.substr(0, split), first)) << received;
+    ASSERT_TRUE(logtest::parseLine(received.substr(split + 1, received.size() - split - 2), second))
+        << received;
+    EXPECT_EQ(first.message, "first through the pipe");
+    EXPECT_EQ(second.message, "second 2");
+}
+
+void logLines(int count) {
+    for (int i = 0; i < count; ++i) {
+        logger::log(logger::lvl::info) << "line " << i;
+    }
+}
+
+// A current file (or its whole folder) removed from outside after a size check: the next check
+// finds nothing to rotate, makes the folder again, and the writer stays on its open file. (Here
+// an open file can be removed at once; on Windows its name stays until it is closed.)
+class RotationCheckAfterRemoval : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RotationCheckAfterRemoval, NothingIsRotatedAndTheFolderIsMadeAgain) {
+    const bool wholeFolder = GetParam();
+    const auto file = logtest::useLogFile();
+    logLines(100);
+    if (wholeFolder) {
+        fs::remove_all(file.parent_path());
+    } else {
+        fs::remove(file);
+    }
+    logLines(99);
+    EXPECT_EQ(fs::is_directory(file.parent_path()), !wholeFolder) << "no check between the hundreds";
+    logLines(1);
+    EXPECT_TRUE(fs::is_directory(file.parent_path()));
+    EXPECT_FALSE(fs::exists(file)) << "no new file before a rotation";
+    EXPECT_FALSE(fs::exists(logger::detail::log_path_rotated(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Removed, RotationCheckAfterRemoval, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "Folder" : "File");
+                         });
 
 TEST(RecentLines, TailOfTheCurrentFile) {
     const struct {

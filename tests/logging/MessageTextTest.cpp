@@ -3,12 +3,14 @@
 // below the minimum level evaluates no formatting at all.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <iomanip>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -95,6 +97,55 @@ TEST(MessageText, NumbersReadAsTheDefaultStreamPrintsThem) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i], streamed(doubles[i])) << "double " << std::hexfloat << doubles[i];
     }
+}
+
+// The text a builder makes of one value (the path a log statement takes for it).
+template <typename T>
+std::string built(const T& value) {
+    logger::detail::MessageBuilder builder;
+    logger::detail::append(builder, value);
+    return builder.text;
+}
+
+// Doubles and floats of every kind, compared with the stream's own text: short decimals (of
+// every digit count and number of places, both signs), the edges where the stream switches to
+// an exponent or rounds up to one more digit, neighbours of those edges, and random bit patterns.
+TEST(MessageText, FloatingValuesOfEveryKindReadAsTheStreamPrintsThem) {
+    std::vector<double> values = {1e-4,       9.9999949e-5, 9.9999950e-5, 0.000123456, 0.0001234565,
+                                  999999.0,   999999.4,     999999.5,     999999.9999, 0.9999995,
+                                  0.99999949, 123456.5,     100000.0,     1e5 + 0.5,   0.5,
+                                  2.5e-4,     1.0 / 3.0,    2.0 / 3.0,    1e6 - 1e-9,  1e-4 - 1e-20};
+    for (std::size_t i = 0, n = values.size(); i < n; ++i) {
+        values.push_back(std::nextafter(values[i], 0.0));
+        values.push_back(std::nextafter(values[i], 1e9));
+    }
+    std::mt19937_64 random(20260302);
+    const double scales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+    for (int i = 0; i < 100000; ++i) {
+        const auto digits = static_cast<double>(random() % 1000000);
+        values.push_back(digits / scales[random() % std::size(scales)]);
+        values.push_back(std::bit_cast<double>(random()));
+        values.push_back(static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(random()))));
+        values.push_back(static_cast<double>(i) / 8.0 + static_cast<double>(random() % 4) * 1e-7);
+    }
+    for (std::size_t i = 0, n = values.size(); i < n; ++i) {
+        values.push_back(-values[i]);
+    }
+
+    std::size_t mismatches = 0;
+    for (const double v : values) {
+        const std::string text = built(v);
+        if (text != streamed(v) && ++mismatches <= 10) {
+            ADD_FAILURE() << "double " << std::hexfloat << v << ": " << text << " instead of " << streamed(v);
+        }
+        const auto f = static_cast<float>(v);
+        const std::string floatText = built(f);
+        if (floatText != streamed(f) && ++mismatches <= 10) {
+            ADD_FAILURE() << "float " << std::hexfloat << f << ": " << floatText << " instead of "
+                          << streamed(f);
+        }
+    }
+    EXPECT_EQ(mismatches, 0u) << "of " << values.size() << " values";
 }
 
 TEST(MessageText, OtherNumberTypesReadAsTheDefaultStreamPrintsThem) {

@@ -1,6 +1,7 @@
 // Size-based rotation: the check every 100 lines, the boundary, the shifting of numbered
 // files and the removal of strays. Files are pre-sized instead of written line by line.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "LogTestSupport.h"
 #include "Logger.h"
@@ -67,6 +68,62 @@ TEST(Rotation, ChecksRepeatEveryHundredLines) {
     writeLines(1);
     EXPECT_TRUE(fs::exists(logger::detail::log_path_rotated(0)));
 }
+
+void setBaseFolderVariable(const std::filesystem::path& folder) {
+#if defined(_WIN32)
+    ::_putenv_s(logtest::kBaseFolderVariable, folder.string().c_str());
+#else
+    ::setenv(logtest::kBaseFolderVariable, folder.c_str(), 1);
+#endif
+}
+
+// After a check has measured the current file, what is at the log path changes before the next
+// check; that check measures the file at the path of that moment, and rotates it when full.
+struct PathChange {
+    const char* name;
+    void (*change)(const fs::path& oldFile, const fs::path& otherBase);
+};
+
+void PrintTo(const PathChange& change, std::ostream* out) {
+    *out << change.name;
+}
+
+class RotationCheckAfterChange : public ::testing::TestWithParam<PathChange> {};
+
+TEST_P(RotationCheckAfterChange, MeasuresTheFileNowAtTheLogPath) {
+    const testsupport::TempDir otherBase;
+    const auto oldFile = logtest::useLogFile("Quorvane", "first");
+    writeLines(100);  // the first check measures "first.log"
+    GetParam().change(oldFile, otherBase.path());
+    const auto file = logger::detail::log_path();
+    if (file != oldFile || !fs::exists(file)) {
+        testsupport::writeFile(file, "");
+    }
+    fs::resize_file(file, kMaxFileSize);
+
+    writeLines(99);
+    EXPECT_FALSE(fs::exists(logger::detail::log_path_rotated(0))) << "no check between the hundreds";
+    logger::log(lvl::info) << "two hundredth";
+    ASSERT_TRUE(fs::exists(logger::detail::log_path_rotated(0)));
+    EXPECT_EQ(fs::file_size(logger::detail::log_path_rotated(0)), kMaxFileSize);
+    const auto lines = logtest::readLines(file);
+    ASSERT_EQ(lines.size(), 1u) << "the writer went on in a new file at the log path";
+    EXPECT_NE(lines[0].find("two hundredth"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RotationCheckAfterChange,
+    ::testing::Values(
+        PathChange{"LogBase", [](const fs::path&, const fs::path&) { logger::set_log_base("second"); }},
+        PathChange{"Folder", [](const fs::path&, const fs::path&) { logger::set_folder("Elsewhere"); }},
+        PathChange{"BaseFolder",
+                   [](const fs::path&, const fs::path& other) { setBaseFolderVariable(other); }},
+        // Another process rotated it: the open file was renamed and a full one put in its place.
+        PathChange{"ReplacedFile",
+                   [](const fs::path& oldFile, const fs::path&) {
+                       fs::rename(oldFile, oldFile.parent_path() / "moved.log");
+                   }}),
+    [](const ::testing::TestParamInfo<PathChange>& param) { return std::string(param.param.name); });
 
 TEST(Rotation, NumberedFilesShiftAndStraysAreDeleted) {
     const auto file = logtest::useLogFile();

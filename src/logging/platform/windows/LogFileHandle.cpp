@@ -50,4 +50,13 @@ void append_to_log_file(FileHandle handle, const char* data, std::size_t size) {
     }
 }
 
+std::optional<std::uintmax_t> log_file_size(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);  // fails unless a regular file
+    if (ec) {
+        return std::nullopt;
+    }
+    return size;
+}
+
 }  // namespace logger::detail
