@@ -1,6 +1,7 @@
 #include "PixelConversion.h"
 
 #include "ChannelCodec.h"
+#include "FloatRows.h"
 #include "ParallelRows.h"
 
 namespace fringelux {
@@ -36,33 +37,66 @@ std::size_t packedRowBytes(int width) {
     return static_cast<std::size_t>(width > 0 ? width : 0) * sizeof(dv::PixHalf);
 }
 
+// One row into the GPU array: the channel codec pixel by pixel, inlined into the row; 32-bit
+// floats through the float row kernels (vector half conversions where the CPU has them).
+template <class Src>
+struct IntoGpuRow {
+    detail::IntoGpuPixel<Src> pixel{};
+    void operator()(int, const Src* in, dv::PixHalf* out, int width) const {
+        for (int x = 0; x < width; ++x) {
+            pixel(in[x], out[x]);
+        }
+    }
+};
+template <>
+struct IntoGpuRow<ae::Pix32> {
+    decltype(detail::FloatRowKernels::aeIntoGpu) kernel = detail::floatRows().aeIntoGpu;
+    void operator()(int, const ae::Pix32* in, dv::PixHalf* out, int width) const { kernel(in, out, width); }
+};
+template <>
+struct IntoGpuRow<dv::Pix32> {
+    decltype(detail::FloatRowKernels::dvIntoGpu) kernel = detail::floatRows().dvIntoGpu;
+    void operator()(int, const dv::Pix32* in, dv::PixHalf* out, int width) const { kernel(in, out, width); }
+};
+
+// One row out of the GPU array, the same way.
+template <class Dst>
+struct FromGpuRow {
+    detail::FromGpuPixel<Dst> pixel{};
+    void operator()(int, const dv::PixHalf* in, Dst* out, int width) const {
+        for (int x = 0; x < width; ++x) {
+            pixel(in[x], out[x]);
+        }
+    }
+};
+template <>
+struct FromGpuRow<ae::Pix32> {
+    decltype(detail::FloatRowKernels::gpuIntoAe) kernel = detail::floatRows().gpuIntoAe;
+    void operator()(int, const dv::PixHalf* in, ae::Pix32* out, int width) const { kernel(in, out, width); }
+};
+template <>
+struct FromGpuRow<dv::Pix32> {
+    decltype(detail::FloatRowKernels::gpuIntoDv) kernel = detail::floatRows().gpuIntoDv;
+    void operator()(int, const dv::PixHalf* in, dv::Pix32* out, int width) const { kernel(in, out, width); }
+};
+
 }  // namespace
 
-// Both conversions run the rows of `iterateParallelRaw` with the converter of `PixelCaster`
-// for the format in its table form (ChannelCodec.h): the same results, inlined into the row.
+// Both conversions run the rows of `iterateParallelRaw` (its checks, its split) with the
+// converter of `PixelCaster` for the format in its row form: the same results, a row per call.
 bool convertToGPU(const void* src, std::size_t srcRowBytes, dv::PixHalf* dst, int width, int height,
                   PixelFormat format) {
     return withHostPixel(format, [&]<class Src>() {
-        const detail::IntoGpuPixel<Src> pixel{};
-        return iterateParallel<Src, dv::PixHalf>(
-            [&pixel](void*, int, int, const Src* in, dv::PixHalf* out) {
-                pixel(*in, *out);
-                return false;
-            },
-            nullptr, src, srcRowBytes, dst, packedRowBytes(width), width, height);
+        return iterateParallelRows<Src, dv::PixHalf>(IntoGpuRow<Src>{}, src, srcRowBytes, dst,
+                                                     packedRowBytes(width), width, height);
     });
 }
 
 bool convertFromGPU(const dv::PixHalf* src, void* dst, std::size_t dstRowBytes, int width, int height,
                     PixelFormat format) {
     return withHostPixel(format, [&]<class Dst>() {
-        const detail::FromGpuPixel<Dst> pixel{};
-        return iterateParallel<dv::PixHalf, Dst>(
-            [&pixel](void*, int, int, const dv::PixHalf* in, Dst* out) {
-                pixel(*in, *out);
-                return false;
-            },
-            nullptr, src, packedRowBytes(width), dst, dstRowBytes, width, height);
+        return iterateParallelRows<dv::PixHalf, Dst>(FromGpuRow<Dst>{}, src, packedRowBytes(width), dst,
+                                                     dstRowBytes, width, height);
     });
 }
 
