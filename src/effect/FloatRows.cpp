@@ -31,8 +31,8 @@ const FloatRowKernels& scalarFloatRows() {
 
 const FloatRowKernels& floatRows() {
     // Checked once: the CPU does not change under the process.
-    static const FloatRowKernels& chosen = hardwareFloatRows() != nullptr ? *hardwareFloatRows()
-                                                                          : scalarFloatRows();
+    static const FloatRowKernels& chosen =
+        hardwareFloatRows() != nullptr ? *hardwareFloatRows() : scalarFloatRows();
     return chosen;
 }
 

@@ -42,7 +42,8 @@ bool iterateParallelRows(const RowFn& rowFn, const void* src, std::size_t srcRow
         std::size_t dstRowBytes;
         int width;
     };
-    Job job{&rowFn, static_cast<const std::uint8_t*>(src), srcRowBytes, static_cast<std::uint8_t*>(dst),
+    Job job{&rowFn,      static_cast<const std::uint8_t*>(src),
+            srcRowBytes, static_cast<std::uint8_t*>(dst),
             dstRowBytes, width};
 
     fringelux::detail::forEachRowParallel(

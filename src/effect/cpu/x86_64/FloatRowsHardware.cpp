@@ -31,8 +31,10 @@ template <class Src, bool kReorder>
             front = _mm256_permute_ps(front, kArgbToRgba);
             back = _mm256_permute_ps(back, kArgbToRgba);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_cvtps_ph(front, _MM_FROUND_TO_NEAREST_INT));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 2), _mm256_cvtps_ph(back, _MM_FROUND_TO_NEAREST_INT));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm256_cvtps_ph(front, _MM_FROUND_TO_NEAREST_INT));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 2),
+                         _mm256_cvtps_ph(back, _MM_FROUND_TO_NEAREST_INT));
     }
     const IntoGpuPixel<Src> pixel{};
     for (; x < count; ++x) {
