@@ -1,7 +1,7 @@
 #include "PixelConversion.h"
 
 #include "ChannelCodec.h"
-#include "FloatRows.h"
+#include "HalfRows.h"
 #include "ParallelRows.h"
 
 namespace fringelux {
@@ -37,47 +37,37 @@ std::size_t packedRowBytes(int width) {
     return static_cast<std::size_t>(width > 0 ? width : 0) * sizeof(dv::PixHalf);
 }
 
-// One row into the GPU array: the channel codec pixel by pixel, inlined into the row; 32-bit
-// floats through the float row kernels (vector half conversions where the CPU has them).
+// One row into the GPU array: the row kernel of the host structure where there is one, else
+// the channel codec pixel by pixel, inlined into the row.
 template <class Src>
 struct IntoGpuRow {
+    detail::IntoGpuKernel<Src> kernel = detail::halfRows().intoGpu<Src>();
     detail::IntoGpuPixel<Src> pixel{};
     void operator()(int, const Src* in, dv::PixHalf* out, int width) const {
+        if (kernel != nullptr) {
+            kernel(in, out, width);
+            return;
+        }
         for (int x = 0; x < width; ++x) {
             pixel(in[x], out[x]);
         }
     }
-};
-template <>
-struct IntoGpuRow<ae::Pix32> {
-    decltype(detail::FloatRowKernels::aeIntoGpu) kernel = detail::floatRows().aeIntoGpu;
-    void operator()(int, const ae::Pix32* in, dv::PixHalf* out, int width) const { kernel(in, out, width); }
-};
-template <>
-struct IntoGpuRow<dv::Pix32> {
-    decltype(detail::FloatRowKernels::dvIntoGpu) kernel = detail::floatRows().dvIntoGpu;
-    void operator()(int, const dv::Pix32* in, dv::PixHalf* out, int width) const { kernel(in, out, width); }
 };
 
 // One row out of the GPU array, the same way.
 template <class Dst>
 struct FromGpuRow {
+    detail::FromGpuKernel<Dst> kernel = detail::halfRows().fromGpu<Dst>();
     detail::FromGpuPixel<Dst> pixel{};
     void operator()(int, const dv::PixHalf* in, Dst* out, int width) const {
+        if (kernel != nullptr) {
+            kernel(in, out, width);
+            return;
+        }
         for (int x = 0; x < width; ++x) {
             pixel(in[x], out[x]);
         }
     }
-};
-template <>
-struct FromGpuRow<ae::Pix32> {
-    decltype(detail::FloatRowKernels::gpuIntoAe) kernel = detail::floatRows().gpuIntoAe;
-    void operator()(int, const dv::PixHalf* in, ae::Pix32* out, int width) const { kernel(in, out, width); }
-};
-template <>
-struct FromGpuRow<dv::Pix32> {
-    decltype(detail::FloatRowKernels::gpuIntoDv) kernel = detail::floatRows().gpuIntoDv;
-    void operator()(int, const dv::PixHalf* in, dv::Pix32* out, int width) const { kernel(in, out, width); }
 };
 
 }  // namespace

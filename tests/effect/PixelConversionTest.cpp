@@ -10,10 +10,11 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "FloatRows.h"
 #include "Half.h"
+#include "HalfRows.h"
 #include "ParallelRows.h"
 #include "PixelCaster.h"
 #include "PixelConversion.h"
@@ -515,7 +516,7 @@ TEST(PixelConversion, EveryFormatMatchesItsPixelCaster) {
 
 namespace {
 
-using fringelux::detail::FloatRowKernels;
+using fringelux::detail::HalfRowKernels;
 
 // Row widths around the vector body (four pixels a step) and its scalar tail.
 constexpr int kRowWidths[] = {1, 2, 3, 4, 5, 7, 8, 9, 16, 31, 33, 1000};
@@ -553,28 +554,38 @@ void expectKernelRows(void (*kernel)(const Src*, Dst*, int), const std::vector<S
     }
 }
 
-// Every kernel of a set over the float sweep (into the GPU) and every half pattern (out of it).
-void expectSetMatchesPixelCaster(const FloatRowKernels& kernels) {
-    const auto aeFloats = floatPixels<ae::Pix32>();
-    const auto dvFloats = floatPixels<dv::Pix32>();
-    const auto halves = everyHalfPattern();
-    const auto aeIn = casterResults<ae::Pix32, dv::PixHalf>(aeFloats);
-    const auto dvIn = casterResults<dv::Pix32, dv::PixHalf>(dvFloats);
-    const auto aeOut = casterResults<dv::PixHalf, ae::Pix32>(halves);
-    const auto dvOut = casterResults<dv::PixHalf, dv::Pix32>(halves);
+// A kernel against the caster at every row width.
+template <class Src, class Dst>
+void expectKernelMatchesPixelCaster(void (*kernel)(const Src*, Dst*, int), const std::vector<Src>& pixels,
+                                    const char* what) {
+    const auto expected = casterResults<Src, Dst>(pixels);
     for (const int width : kRowWidths) {
-        expectKernelRows(kernels.aeIntoGpu, aeFloats, aeIn, width, "AE_F32_ARGB to GPU");
-        expectKernelRows(kernels.dvIntoGpu, dvFloats, dvIn, width, "DV_F32_RGBA to GPU");
-        expectKernelRows(kernels.gpuIntoAe, halves, aeOut, width, "GPU to AE_F32_ARGB");
-        expectKernelRows(kernels.gpuIntoDv, halves, dvOut, width, "GPU to DV_F32_RGBA");
+        expectKernelRows(kernel, pixels, expected, width, what);
     }
 }
 
+// Every kernel of a set: integer formats over every channel value, floats over the float sweep
+// (into the GPU), every half pattern (out of it).
+void expectSetMatchesPixelCaster(const HalfRowKernels& kernels) {
+    expectKernelMatchesPixelCaster(kernels.ae8IntoGpu, everyChannelValue<ae::Pix8, std::uint8_t>(256),
+                                   "AE_U8_ARGB to GPU");
+    expectKernelMatchesPixelCaster(kernels.dv8IntoGpu, everyChannelValue<dv::Pix8, std::uint8_t>(256),
+                                   "DV_U8_RGBA to GPU");
+    expectKernelMatchesPixelCaster(kernels.ae16IntoGpu, everyChannelValue<ae::Pix16, std::uint16_t>(65536),
+                                   "AE_U16_ARGB to GPU");
+    expectKernelMatchesPixelCaster(kernels.dv16IntoGpu, everyChannelValue<dv::Pix16, std::uint16_t>(65536),
+                                   "DV_U16_RGBA to GPU");
+    expectKernelMatchesPixelCaster(kernels.ae32IntoGpu, floatPixels<ae::Pix32>(), "AE_F32_ARGB to GPU");
+    expectKernelMatchesPixelCaster(kernels.dv32IntoGpu, floatPixels<dv::Pix32>(), "DV_F32_RGBA to GPU");
+    expectKernelMatchesPixelCaster(kernels.gpuIntoAe32, everyHalfPattern(), "GPU to AE_F32_ARGB");
+    expectKernelMatchesPixelCaster(kernels.gpuIntoDv32, everyHalfPattern(), "GPU to DV_F32_RGBA");
+}
+
 // The kernel sets of this CPU: the scalar one always, the hardware one where there is one.
-class FloatRowKernelSet : public ::testing::TestWithParam<bool> {
+class HalfRowKernelSet : public ::testing::TestWithParam<bool> {
 protected:
-    const FloatRowKernels* kernels() const {
-        return GetParam() ? fringelux::detail::hardwareFloatRows() : &fringelux::detail::scalarFloatRows();
+    const HalfRowKernels* kernels() const {
+        return GetParam() ? fringelux::detail::hardwareHalfRows() : &fringelux::detail::scalarHalfRows();
     }
 };
 
@@ -595,6 +606,14 @@ public:
 #endif
         std::fesetround(rounding_);
     }
+    // The rounding mode, and on x86 the control and status register.
+    std::pair<int, unsigned> state() const {
+#if defined(__x86_64__)
+        return {std::fegetround(), _mm_getcsr()};
+#else
+        return {std::fegetround(), 0u};
+#endif
+    }
     HostFloatingPointModes(const HostFloatingPointModes&) = delete;
     HostFloatingPointModes& operator=(const HostFloatingPointModes&) = delete;
 
@@ -607,39 +626,47 @@ private:
 
 }  // namespace
 
-TEST_P(FloatRowKernelSet, MatchesPixelCasterAtEveryRowWidth) {
+TEST_P(HalfRowKernelSet, MatchesPixelCasterAtEveryRowWidth) {
     if (kernels() == nullptr) {
         GTEST_SKIP() << "this CPU has no vector half conversions";
     }
     expectSetMatchesPixelCaster(*kernels());
 }
 
-TEST_P(FloatRowKernelSet, IgnoresTheThreadsFloatingPointModes) {
+TEST_P(HalfRowKernelSet, IgnoresTheThreadsFloatingPointModes) {
     if (kernels() == nullptr) {
         GTEST_SKIP() << "this CPU has no vector half conversions";
     }
     // The expected bits come from the caster in the default modes; the kernels then run in the
-    // host's.
+    // host's, which they leave as they were.
+    const auto u8 = everyChannelValue<dv::Pix8, std::uint8_t>(256);
+    const auto u16 = everyChannelValue<dv::Pix16, std::uint16_t>(65536);
     const auto floats = floatPixels<dv::Pix32>();
     const auto halves = everyHalfPattern();
-    const auto into = casterResults<dv::Pix32, dv::PixHalf>(floats);
-    const auto outOf = casterResults<dv::PixHalf, ae::Pix32>(halves);
+    const auto u8Into = casterResults<dv::Pix8, dv::PixHalf>(u8);
+    const auto u16Into = casterResults<dv::Pix16, dv::PixHalf>(u16);
+    const auto floatsInto = casterResults<dv::Pix32, dv::PixHalf>(floats);
+    const auto halvesOut = casterResults<dv::PixHalf, ae::Pix32>(halves);
     const HostFloatingPointModes modes;
+    const auto before = modes.state();
     for (const int width : {9, 1000}) {
-        expectKernelRows(kernels()->dvIntoGpu, floats, into, width, "DV_F32_RGBA to GPU");
-        expectKernelRows(kernels()->gpuIntoAe, halves, outOf, width, "GPU to AE_F32_ARGB");
+        expectKernelRows(kernels()->dv8IntoGpu, u8, u8Into, width, "DV_U8_RGBA to GPU");
+        expectKernelRows(kernels()->dv16IntoGpu, u16, u16Into, width, "DV_U16_RGBA to GPU");
+        expectKernelRows(kernels()->dv32IntoGpu, floats, floatsInto, width, "DV_F32_RGBA to GPU");
+        expectKernelRows(kernels()->gpuIntoAe32, halves, halvesOut, width, "GPU to AE_F32_ARGB");
     }
+    EXPECT_EQ(modes.state(), before) << "the thread's floating-point state changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, FloatRowKernelSet, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Kernels, HalfRowKernelSet, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& param) {
                              return std::string(param.param ? "Hardware" : "Scalar");
                          });
 
-TEST(FloatRowKernels, TheConversionsUseTheHardwareSetWhereThereIsOne) {
-    const FloatRowKernels* hardware = fringelux::detail::hardwareFloatRows();
-    EXPECT_EQ(&fringelux::detail::floatRows(),
-              hardware != nullptr ? hardware : &fringelux::detail::scalarFloatRows());
+TEST(HalfRowKernels, TheConversionsUseTheHardwareSetWhereThereIsOne) {
+    const HalfRowKernels* hardware = fringelux::detail::hardwareHalfRows();
+    EXPECT_EQ(&fringelux::detail::halfRows(),
+              hardware != nullptr ? hardware : &fringelux::detail::scalarHalfRows());
 }
 
 // Whole float frames through the conversions, rows padded, at widths around the vector body.

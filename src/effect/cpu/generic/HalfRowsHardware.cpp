@@ -1,9 +1,9 @@
 // Processors without vector half conversions known to this build: the scalar set serves.
-#include "FloatRows.h"
+#include "HalfRows.h"
 
 namespace fringelux::detail {
 
-const FloatRowKernels* hardwareFloatRows() {
+const HalfRowKernels* hardwareHalfRows() {
     return nullptr;
 }
 
