@@ -31,6 +31,10 @@ const HalfRowKernels& scalarHalfRows() {
                                             &intoGpu<dv::Pix16>,
                                             &intoGpu<ae::Pix32>,
                                             &intoGpu<dv::Pix32>,
+                                            &fromGpu<ae::Pix8>,
+                                            &fromGpu<dv::Pix8>,
+                                            &fromGpu<ae::Pix16>,
+                                            &fromGpu<dv::Pix16>,
                                             &fromGpu<ae::Pix32>,
                                             &fromGpu<dv::Pix32>};
     return kScalar;

@@ -11,8 +11,8 @@
 //
 // `halfRows()` is the set the conversions use, chosen once: the CPU's vector half conversions
 // where it has them, else the scalar set. Both sets are reachable on their own so that tests
-// can hold them against each other. Formats without a kernel here (half channels, and the
-// integer formats out of the GPU) are converted pixel by pixel by the codec.
+// can hold them against each other. The half formats have no kernel here: the codec converts
+// them pixel by pixel.
 #include <type_traits>
 
 #include "Pixels.h"
@@ -32,6 +32,10 @@ struct HalfRowKernels {
     IntoGpuKernel<dv::Pix16> dv16IntoGpu;
     IntoGpuKernel<ae::Pix32> ae32IntoGpu;
     IntoGpuKernel<dv::Pix32> dv32IntoGpu;
+    FromGpuKernel<ae::Pix8> gpuIntoAe8;
+    FromGpuKernel<dv::Pix8> gpuIntoDv8;
+    FromGpuKernel<ae::Pix16> gpuIntoAe16;
+    FromGpuKernel<dv::Pix16> gpuIntoDv16;
     FromGpuKernel<ae::Pix32> gpuIntoAe32;
     FromGpuKernel<dv::Pix32> gpuIntoDv32;
 
@@ -71,7 +75,15 @@ IntoGpuKernel<Src> HalfRowKernels::intoGpu() const {
 
 template <class Dst>
 FromGpuKernel<Dst> HalfRowKernels::fromGpu() const {
-    if constexpr (std::is_same_v<Dst, ae::Pix32>) {
+    if constexpr (std::is_same_v<Dst, ae::Pix8>) {
+        return gpuIntoAe8;
+    } else if constexpr (std::is_same_v<Dst, dv::Pix8>) {
+        return gpuIntoDv8;
+    } else if constexpr (std::is_same_v<Dst, ae::Pix16>) {
+        return gpuIntoAe16;
+    } else if constexpr (std::is_same_v<Dst, dv::Pix16>) {
+        return gpuIntoDv16;
+    } else if constexpr (std::is_same_v<Dst, ae::Pix32>) {
         return gpuIntoAe32;
     } else if constexpr (std::is_same_v<Dst, dv::Pix32>) {
         return gpuIntoDv32;

@@ -565,7 +565,7 @@ void expectKernelMatchesPixelCaster(void (*kernel)(const Src*, Dst*, int), const
 }
 
 // Every kernel of a set: integer formats over every channel value, floats over the float sweep
-// (into the GPU), every half pattern (out of it).
+// (into the GPU), every half pattern (out of it, NaNs, infinities and negatives included).
 void expectSetMatchesPixelCaster(const HalfRowKernels& kernels) {
     expectKernelMatchesPixelCaster(kernels.ae8IntoGpu, everyChannelValue<ae::Pix8, std::uint8_t>(256),
                                    "AE_U8_ARGB to GPU");
@@ -577,6 +577,10 @@ void expectSetMatchesPixelCaster(const HalfRowKernels& kernels) {
                                    "DV_U16_RGBA to GPU");
     expectKernelMatchesPixelCaster(kernels.ae32IntoGpu, floatPixels<ae::Pix32>(), "AE_F32_ARGB to GPU");
     expectKernelMatchesPixelCaster(kernels.dv32IntoGpu, floatPixels<dv::Pix32>(), "DV_F32_RGBA to GPU");
+    expectKernelMatchesPixelCaster(kernels.gpuIntoAe8, everyHalfPattern(), "GPU to AE_U8_ARGB");
+    expectKernelMatchesPixelCaster(kernels.gpuIntoDv8, everyHalfPattern(), "GPU to DV_U8_RGBA");
+    expectKernelMatchesPixelCaster(kernels.gpuIntoAe16, everyHalfPattern(), "GPU to AE_U16_ARGB");
+    expectKernelMatchesPixelCaster(kernels.gpuIntoDv16, everyHalfPattern(), "GPU to DV_U16_RGBA");
     expectKernelMatchesPixelCaster(kernels.gpuIntoAe32, everyHalfPattern(), "GPU to AE_F32_ARGB");
     expectKernelMatchesPixelCaster(kernels.gpuIntoDv32, everyHalfPattern(), "GPU to DV_F32_RGBA");
 }
@@ -647,6 +651,8 @@ TEST_P(HalfRowKernelSet, IgnoresTheThreadsFloatingPointModes) {
     const auto u16Into = casterResults<dv::Pix16, dv::PixHalf>(u16);
     const auto floatsInto = casterResults<dv::Pix32, dv::PixHalf>(floats);
     const auto halvesOut = casterResults<dv::PixHalf, ae::Pix32>(halves);
+    const auto halvesOut8 = casterResults<dv::PixHalf, ae::Pix8>(halves);
+    const auto halvesOut16 = casterResults<dv::PixHalf, dv::Pix16>(halves);
     const HostFloatingPointModes modes;
     const auto before = modes.state();
     for (const int width : {9, 1000}) {
@@ -654,6 +660,8 @@ TEST_P(HalfRowKernelSet, IgnoresTheThreadsFloatingPointModes) {
         expectKernelRows(kernels()->dv16IntoGpu, u16, u16Into, width, "DV_U16_RGBA to GPU");
         expectKernelRows(kernels()->dv32IntoGpu, floats, floatsInto, width, "DV_F32_RGBA to GPU");
         expectKernelRows(kernels()->gpuIntoAe32, halves, halvesOut, width, "GPU to AE_F32_ARGB");
+        expectKernelRows(kernels()->gpuIntoAe8, halves, halvesOut8, width, "GPU to AE_U8_ARGB");
+        expectKernelRows(kernels()->gpuIntoDv16, halves, halvesOut16, width, "GPU to DV_U16_RGBA");
     }
     EXPECT_EQ(modes.state(), before) << "the thread's floating-point state changed";
 }

@@ -7,10 +7,10 @@
 // narrowing for every one of the 2^32 float patterns, NaNs included (sign, top ten payload bits,
 // quiet bit set), and ignores flush-to-zero, denormals-are-zero and the rounding mode. Widening
 // is exact too, but the instruction quiets a signalling NaN that the table widening keeps as it
-// is: groups holding one take the scalar path. Integer channels are widened exactly and scaled
-// as the codec's tables were filled, by an IEEE single-precision division or an exact
-// multiplication; the division rounds by the thread's mode, so the integer kernels run in the
-// default state and put the caller's back afterwards.
+// is: groups holding one take the scalar path. Integer channels are converted exactly and
+// scaled as the codec's tables were filled, in the same IEEE single-precision steps (division,
+// multiplication, the added half, clamping and truncation); those round by the thread's mode,
+// so the integer kernels run in the default state and put the caller's back afterwards.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -64,7 +64,7 @@ template <class Src>
 constexpr bool kArgb =
     std::is_same_v<Src, ae::Pix8> || std::is_same_v<Src, ae::Pix16> || std::is_same_v<Src, ae::Pix32>;
 
-// Kept out of line: no arithmetic of a row moves across the state changes around it.
+// Out of line, so that no arithmetic of a row moves across the state changes around it.
 template <class Src>
 [[gnu::target("avx,f16c"), gnu::noinline]] void narrowRow(const Src* in, dv::PixHalf* out, int count) {
     using Channel = std::remove_cvref_t<decltype(in->red)>;
@@ -89,17 +89,6 @@ template <class Src>
     }
 }
 
-// Integer channels are divided before narrowing: in the default floating-point state, the
-// caller's put back after. (Floats are only narrowed, which takes its rounding from the
-// instruction, so they run without the switch.)
-template <class Src>
-void narrowRowInDefaultState(const Src* in, dv::PixHalf* out, int count) {
-    const unsigned callerState = _mm_getcsr();
-    _mm_setcsr(kDefaultFloatState);
-    narrowRow(in, out, count);
-    _mm_setcsr(callerState);
-}
-
 // All-ones in the 16-bit lanes that hold a signalling NaN (exponent all ones, quiet bit clear,
 // payload not zero).
 [[gnu::target("avx,f16c")]] inline __m128i signallingNans(__m128i halves) {
@@ -108,6 +97,7 @@ void narrowRowInDefaultState(const Src* in, dv::PixHalf* out, int count) {
                          _mm_cmplt_epi16(magnitude, _mm_set1_epi16(0x7E00)));
 }
 
+// Floats: widened, groups with a signalling NaN by the table.
 template <class Dst>
 [[gnu::target("avx,f16c")]] void fromGpu(const dv::PixHalf* in, Dst* out, int count) {
     auto* floats = reinterpret_cast<float*>(out);
@@ -136,6 +126,78 @@ template <class Dst>
     }
 }
 
+// clampTruncate of PixelCaster.h on eight lanes: truncation toward zero within 0..max. MAXPS
+// gives its second operand when the first is a NaN, so a NaN, like anything not above zero,
+// becomes 0.
+[[gnu::target("avx,f16c")]] inline __m256i clampTruncate(__m256 value, float max) {
+    const __m256 low = _mm256_max_ps(value, _mm256_setzero_ps());
+    return _mm256_cvttps_epi32(_mm256_min_ps(low, _mm256_set1_ps(max)));
+}
+
+// The way back of each integer channel rule, in the same single-precision steps.
+[[gnu::target("avx,f16c")]] inline __m256i scaleBack(U8Rule, __m256 x) {
+    return clampTruncate(_mm256_add_ps(_mm256_mul_ps(x, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)),
+                         255.0f);
+}
+[[gnu::target("avx,f16c")]] inline __m256i scaleBack(AeU16Rule, __m256 x) {
+    return clampTruncate(_mm256_mul_ps(x, _mm256_set1_ps(32768.0f)), 32768.0f);
+}
+[[gnu::target("avx,f16c")]] inline __m256i scaleBack(DvU16Rule, __m256 x) {
+    return clampTruncate(_mm256_add_ps(_mm256_mul_ps(x, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)),
+                         65535.0f);
+}
+
+// Eight 32-bit lanes, each within 0..65535, as eight 16-bit ones.
+[[gnu::target("avx,f16c")]] inline __m128i packTo16(__m256i lanes) {
+    return _mm_packus_epi32(_mm256_castsi256_si128(lanes), _mm256_extractf128_si256(lanes, 1));
+}
+
+// Out of line like narrowRow. A NaN, signalling or not, ends as 0 either way.
+template <class Dst>
+[[gnu::target("avx,f16c"), gnu::noinline]] void widenRowToIntegers(const dv::PixHalf* in, Dst* out,
+                                                                   int count) {
+    using Channel = std::remove_cvref_t<decltype(out->red)>;
+    using Rule = typename ChannelRule<Dst>::Rule;
+    auto* channels = reinterpret_cast<Channel*>(out);
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        __m256 front = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
+        __m256 back = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + 2)));
+        if constexpr (kArgb<Dst>) {
+            front = _mm256_permute_ps(front, kRgbaToArgb);
+            back = _mm256_permute_ps(back, kRgbaToArgb);
+        }
+        const __m128i front16 = packTo16(scaleBack(Rule{}, front));
+        const __m128i back16 = packTo16(scaleBack(Rule{}, back));
+        if constexpr (sizeof(Channel) == 1) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(channels + 4 * x), _mm_packus_epi16(front16, back16));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(channels + 4 * x), front16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(channels + 4 * x + 8), back16);
+        }
+    }
+    const FromGpuPixel<Dst> pixel{};
+    for (; x < count; ++x) {
+        pixel(in[x], out[x]);
+    }
+}
+
+// Integer channels are scaled in single precision, which rounds by the thread's mode: these
+// rows run in the default floating-point state, the caller's put back after. (Floats are only
+// narrowed or widened, which takes no rounding from the state, so they run without the switch.)
+template <class In, class Out, void (*kRow)(const In*, Out*, int)>
+void inDefaultFloatState(const In* in, Out* out, int count) {
+    const unsigned callerState = _mm_getcsr();
+    _mm_setcsr(kDefaultFloatState);
+    kRow(in, out, count);
+    _mm_setcsr(callerState);
+}
+
+template <class Src>
+constexpr IntoGpuKernel<Src> kNarrowInts = &inDefaultFloatState<Src, dv::PixHalf, &narrowRow<Src>>;
+template <class Dst>
+constexpr FromGpuKernel<Dst> kWidenToInts = &inDefaultFloatState<dv::PixHalf, Dst, &widenRowToIntegers<Dst>>;
+
 bool cpuHasF16c() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx") != 0 && __builtin_cpu_supports("f16c") != 0;
@@ -145,12 +207,16 @@ bool cpuHasF16c() {
 
 const HalfRowKernels* hardwareHalfRows() {
     static constexpr HalfRowKernels kF16c{"f16c",
-                                          &narrowRowInDefaultState<ae::Pix8>,
-                                          &narrowRowInDefaultState<dv::Pix8>,
-                                          &narrowRowInDefaultState<ae::Pix16>,
-                                          &narrowRowInDefaultState<dv::Pix16>,
+                                          kNarrowInts<ae::Pix8>,
+                                          kNarrowInts<dv::Pix8>,
+                                          kNarrowInts<ae::Pix16>,
+                                          kNarrowInts<dv::Pix16>,
                                           &narrowRow<ae::Pix32>,
                                           &narrowRow<dv::Pix32>,
+                                          kWidenToInts<ae::Pix8>,
+                                          kWidenToInts<dv::Pix8>,
+                                          kWidenToInts<ae::Pix16>,
+                                          kWidenToInts<dv::Pix16>,
                                           &fromGpu<ae::Pix32>,
                                           &fromGpu<dv::Pix32>};
     static const bool supported = cpuHasF16c();
