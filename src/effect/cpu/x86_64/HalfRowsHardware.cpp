@@ -10,7 +10,7 @@
 // is: groups holding one take the scalar path. Integer channels are converted exactly and
 // scaled as the codec's tables were filled, in the same IEEE single-precision steps (division,
 // multiplication, the added half, clamping and truncation); those round by the thread's mode,
-// so the integer kernels run in the default state and put the caller's back afterwards.
+// so every row runs in the default state and puts the caller's back afterwards.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -97,9 +97,9 @@ template <class Src>
                          _mm_cmplt_epi16(magnitude, _mm_set1_epi16(0x7E00)));
 }
 
-// Floats: widened, groups with a signalling NaN by the table.
+// Floats: widened, groups with a signalling NaN by the table. Out of line like narrowRow.
 template <class Dst>
-[[gnu::target("avx,f16c")]] void fromGpu(const dv::PixHalf* in, Dst* out, int count) {
+[[gnu::target("avx,f16c"), gnu::noinline]] void widenRowToFloats(const dv::PixHalf* in, Dst* out, int count) {
     auto* floats = reinterpret_cast<float*>(out);
     const FromGpuPixel<Dst> pixel{};
     int x = 0;
@@ -182,9 +182,9 @@ template <class Dst>
     }
 }
 
-// Integer channels are scaled in single precision, which rounds by the thread's mode: these
-// rows run in the default floating-point state, the caller's put back after. (Floats are only
-// narrowed or widened, which takes no rounding from the state, so they run without the switch.)
+// Integer channels are scaled in single precision, which rounds by the thread's mode, and
+// every conversion may raise exception flags the scalar path never raises: each row runs in
+// the default floating-point state and puts the caller's back afterwards, flags included.
 template <class In, class Out, void (*kRow)(const In*, Out*, int)>
 void inDefaultFloatState(const In* in, Out* out, int count) {
     const unsigned callerState = _mm_getcsr();
@@ -194,9 +194,11 @@ void inDefaultFloatState(const In* in, Out* out, int count) {
 }
 
 template <class Src>
-constexpr IntoGpuKernel<Src> kNarrowInts = &inDefaultFloatState<Src, dv::PixHalf, &narrowRow<Src>>;
+constexpr IntoGpuKernel<Src> kNarrow = &inDefaultFloatState<Src, dv::PixHalf, &narrowRow<Src>>;
 template <class Dst>
 constexpr FromGpuKernel<Dst> kWidenToInts = &inDefaultFloatState<dv::PixHalf, Dst, &widenRowToIntegers<Dst>>;
+template <class Dst>
+constexpr FromGpuKernel<Dst> kWidenToFloats = &inDefaultFloatState<dv::PixHalf, Dst, &widenRowToFloats<Dst>>;
 
 bool cpuHasF16c() {
     __builtin_cpu_init();
@@ -207,18 +209,18 @@ bool cpuHasF16c() {
 
 const HalfRowKernels* hardwareHalfRows() {
     static constexpr HalfRowKernels kF16c{"f16c",
-                                          kNarrowInts<ae::Pix8>,
-                                          kNarrowInts<dv::Pix8>,
-                                          kNarrowInts<ae::Pix16>,
-                                          kNarrowInts<dv::Pix16>,
-                                          &narrowRow<ae::Pix32>,
-                                          &narrowRow<dv::Pix32>,
+                                          kNarrow<ae::Pix8>,
+                                          kNarrow<dv::Pix8>,
+                                          kNarrow<ae::Pix16>,
+                                          kNarrow<dv::Pix16>,
+                                          kNarrow<ae::Pix32>,
+                                          kNarrow<dv::Pix32>,
                                           kWidenToInts<ae::Pix8>,
                                           kWidenToInts<dv::Pix8>,
                                           kWidenToInts<ae::Pix16>,
                                           kWidenToInts<dv::Pix16>,
-                                          &fromGpu<ae::Pix32>,
-                                          &fromGpu<dv::Pix32>};
+                                          kWidenToFloats<ae::Pix32>,
+                                          kWidenToFloats<dv::Pix32>};
     static const bool supported = cpuHasF16c();
     return supported ? &kF16c : nullptr;
 }
