@@ -6,7 +6,8 @@
 // the result of `floatToHalf(ChannelRule<Pixel>::in(v))` and `ChannelRule<Pixel>::out(
 // halfToFloat(h))`. Integer channels and the way back from the 65536 half patterns have a
 // finite domain, so they are looked up in tables filled once (on first use, thread-safe) by
-// running the rule itself on every input; halves only set the quiet bit of a NaN (what widening
+// running the rule itself on every input in the default floating-point environment (IEEE
+// rounding to nearest, whatever state the first converting thread was left in); halves only set the quiet bit of a NaN (what widening
 // and narrowing again does); floats use the shared narrowing and widening. A codec is cheap to
 // construct (it fetches the table pointers) and is made once per conversion, not per pixel.
 #include <array>
