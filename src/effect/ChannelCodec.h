@@ -7,9 +7,9 @@
 // halfToFloat(h))`. Integer channels and the way back from the 65536 half patterns have a
 // finite domain, so they are looked up in tables filled once (on first use, thread-safe) by
 // running the rule itself on every input in the default floating-point environment (IEEE
-// rounding to nearest, whatever state the first converting thread was left in); halves only set the quiet bit of a NaN (what widening
-// and narrowing again does); floats use the shared narrowing and widening. A codec is cheap to
-// construct (it fetches the table pointers) and is made once per conversion, not per pixel.
+// rounding to nearest, whatever state the first converting thread was left in); halves only set the quiet bit
+// of a NaN (what widening and narrowing again does); floats use the shared narrowing and widening. A codec is
+// cheap to construct (it fetches the table pointers) and is made once per conversion, not per pixel.
 #include <array>
 #include <cfenv>
 #include <cstdint>
@@ -27,15 +27,21 @@ namespace fringelux::detail {
 // depend on the state a host left on the thread that converts first.
 class DefaultFloatEnvironment {
 public:
-    DefaultFloatEnvironment() {
+    DefaultFloatEnvironment() : rounding_(std::fegetround()) {
         std::fegetenv(&caller_);
         std::fesetenv(FE_DFL_ENV);
+        // MinGW's environment functions leave the SSE rounding mode alone; these set both units.
+        std::fesetround(FE_TONEAREST);
     }
-    ~DefaultFloatEnvironment() { std::fesetenv(&caller_); }
+    ~DefaultFloatEnvironment() {
+        std::fesetenv(&caller_);
+        std::fesetround(rounding_);
+    }
     DefaultFloatEnvironment(const DefaultFloatEnvironment&) = delete;
     DefaultFloatEnvironment& operator=(const DefaultFloatEnvironment&) = delete;
 
 private:
+    int rounding_;
     std::fenv_t caller_{};
 };
 
