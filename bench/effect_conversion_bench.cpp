@@ -1,4 +1,5 @@
-// The pixel conversions at 1920 x 1080 and 3840 x 2160, each beside its floor measured in the
+// The pixel conversions of the 8-bit, 16-bit and 32-bit float layouts of both host orders at
+// 1920 x 1080 and 3840 x 2160, each beside its floor measured in the
 // same run: a copy of the frame's bytes on its larger side (the GPU array, or the host frame for
 // 32-bit floats), row by row on the conversions' own parallel row loop (same threads, same
 // split). Each conversion reports "x_copy", its time over that copy's.
@@ -133,7 +134,7 @@ void BM_ConvertFromGPU(benchmark::State& state) {
 }
 
 void frames(benchmark::internal::Benchmark* b) {
-    for (const int format : {0, 1, 3, 4}) {
+    for (const int format : {0, 1, 3, 4, 5, 7}) {
         b->Args({format, 1920, 1080});
         b->Args({format, 3840, 2160});
     }

@@ -6,10 +6,12 @@
 // the result of `floatToHalf(ChannelRule<Pixel>::in(v))` and `ChannelRule<Pixel>::out(
 // halfToFloat(h))`. Integer channels and the way back from the 65536 half patterns have a
 // finite domain, so they are looked up in tables filled once (on first use, thread-safe) by
-// running the rule itself on every input; halves only set the quiet bit of a NaN (what widening
-// and narrowing again does); floats use the shared narrowing and widening. A codec is cheap to
-// construct (it fetches the table pointers) and is made once per conversion, not per pixel.
+// running the rule itself on every input in the default floating-point environment (IEEE
+// rounding to nearest, whatever state the first converting thread was left in); halves only set the quiet bit
+// of a NaN (what widening and narrowing again does); floats use the shared narrowing and widening. A codec is
+// cheap to construct (it fetches the table pointers) and is made once per conversion, not per pixel.
 #include <array>
+#include <cfenv>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -20,11 +22,35 @@
 
 namespace fringelux::detail {
 
+// Holds the calling thread in the default floating-point environment (round to nearest, no
+// flush-to-zero) while the tables are filled, so that their single-precision scaling does not
+// depend on the state a host left on the thread that converts first.
+class DefaultFloatEnvironment {
+public:
+    DefaultFloatEnvironment() : rounding_(std::fegetround()) {
+        std::fegetenv(&caller_);
+        std::fesetenv(FE_DFL_ENV);
+        // MinGW's environment functions leave the SSE rounding mode alone; these set both units.
+        std::fesetround(FE_TONEAREST);
+    }
+    ~DefaultFloatEnvironment() {
+        std::fesetenv(&caller_);
+        std::fesetround(rounding_);
+    }
+    DefaultFloatEnvironment(const DefaultFloatEnvironment&) = delete;
+    DefaultFloatEnvironment& operator=(const DefaultFloatEnvironment&) = delete;
+
+private:
+    int rounding_;
+    std::fenv_t caller_{};
+};
+
 // Every input of an integer channel type, narrowed into the GPU's half.
 template <class Rule, class Channel>
 const std::uint16_t* intoHalfTable() {
     constexpr std::size_t kSize = std::size_t{std::numeric_limits<Channel>::max()} + 1;
     static const std::unique_ptr<const std::array<std::uint16_t, kSize>> table = [] {
+        const DefaultFloatEnvironment defaults;
         auto values = std::make_unique<std::array<std::uint16_t, kSize>>();
         for (std::size_t v = 0; v < kSize; ++v) {
             (*values)[v] = half::floatToHalf(Rule::in(static_cast<Channel>(v)));
@@ -39,6 +65,7 @@ template <class Rule, class Channel>
 const Channel* fromHalfTable() {
     constexpr std::size_t kSize = 65536;
     static const std::unique_ptr<const std::array<Channel, kSize>> table = [] {
+        const DefaultFloatEnvironment defaults;
         auto values = std::make_unique<std::array<Channel, kSize>>();
         for (std::size_t h = 0; h < kSize; ++h) {
             (*values)[h] = Rule::out(half::halfToFloat(static_cast<std::uint16_t>(h)));

@@ -20,11 +20,12 @@ void forEachRowParallel(int rows, void (*task)(void* context, int y), void* cont
 
 }  // namespace fringelux::detail
 
-// The same loop with the per-pixel function as any callable of that signature, so that it can
-// be inlined into the row; `iterateParallelRaw` is this loop with a function pointer.
-template <class Src, class Dst, class PixelFn>
-bool iterateParallel(const PixelFn& fn, void* refcon, const void* src, std::size_t srcRowBytes, void* dst,
-                     std::size_t dstRowBytes, int width, int height) {
+// The loop with a whole row per call: rowFn(int y, const Src* in, Dst* out, int width) gets
+// `in` at src + y x srcRowBytes and `out` at dst + y x dstRowBytes, and must convert the
+// row's pixels in place of width calls of a per-pixel function. Same checks, same split.
+template <class Src, class Dst, class RowFn>
+bool iterateParallelRows(const RowFn& rowFn, const void* src, std::size_t srcRowBytes, void* dst,
+                         std::size_t dstRowBytes, int width, int height) {
     if (src == nullptr || dst == nullptr || width < 1 || height < 1) {
         return true;
     }
@@ -34,37 +35,43 @@ bool iterateParallel(const PixelFn& fn, void* refcon, const void* src, std::size
     }
 
     struct Job {
-        const PixelFn* fn;
-        void* refcon;
+        const RowFn* rowFn;
         const std::uint8_t* src;
         std::size_t srcRowBytes;
         std::uint8_t* dst;
         std::size_t dstRowBytes;
         int width;
     };
-    Job job{&fn,
-            refcon,
-            static_cast<const std::uint8_t*>(src),
-            srcRowBytes,
-            static_cast<std::uint8_t*>(dst),
-            dstRowBytes,
-            width};
+    Job job{&rowFn,      static_cast<const std::uint8_t*>(src),
+            srcRowBytes, static_cast<std::uint8_t*>(dst),
+            dstRowBytes, width};
 
     fringelux::detail::forEachRowParallel(
         height,
         [](void* context, int y) {
             const Job& j = *static_cast<const Job*>(context);
-            const PixelFn& pixel = *j.fn;
             const auto row = static_cast<std::size_t>(y);
-            // The source is read-only; the per-pixel signature takes a mutable pointer.
-            auto* in = reinterpret_cast<Src*>(const_cast<std::uint8_t*>(j.src + row * j.srcRowBytes));
-            auto* out = reinterpret_cast<Dst*>(j.dst + row * j.dstRowBytes);
-            for (int x = 0; x < j.width; ++x) {
-                pixel(j.refcon, x, y, in + x, out + x);
-            }
+            (*j.rowFn)(y, reinterpret_cast<const Src*>(j.src + row * j.srcRowBytes),
+                       reinterpret_cast<Dst*>(j.dst + row * j.dstRowBytes), j.width);
         },
         &job);
     return false;
+}
+
+// The same loop with the per-pixel function as any callable of that signature, so that it can
+// be inlined into the row; `iterateParallelRaw` is this loop with a function pointer.
+template <class Src, class Dst, class PixelFn>
+bool iterateParallel(const PixelFn& fn, void* refcon, const void* src, std::size_t srcRowBytes, void* dst,
+                     std::size_t dstRowBytes, int width, int height) {
+    return iterateParallelRows<Src, Dst>(
+        [&fn, refcon](int y, const Src* in, Dst* out, int columns) {
+            // The source is read-only; the per-pixel signature takes a mutable pointer.
+            auto* source = const_cast<Src*>(in);
+            for (int x = 0; x < columns; ++x) {
+                fn(refcon, x, y, source + x, out + x);
+            }
+        },
+        src, srcRowBytes, dst, dstRowBytes, width, height);
 }
 
 template <class Src, class Dst>

@@ -1,6 +1,7 @@
 #include "PixelConversion.h"
 
 #include "ChannelCodec.h"
+#include "HalfRows.h"
 #include "ParallelRows.h"
 
 namespace fringelux {
@@ -36,33 +37,56 @@ std::size_t packedRowBytes(int width) {
     return static_cast<std::size_t>(width > 0 ? width : 0) * sizeof(dv::PixHalf);
 }
 
+// One row into the GPU array: the row kernel of the host structure where there is one, else
+// the channel codec pixel by pixel, inlined into the row.
+template <class Src>
+struct IntoGpuRow {
+    detail::IntoGpuKernel<Src> kernel = detail::halfRows().intoGpu<Src>();
+    detail::IntoGpuPixel<Src> pixel{};
+    void operator()(int, const Src* in, dv::PixHalf* out, int width) const {
+        if (kernel != nullptr) {
+            kernel(in, out, width);
+            return;
+        }
+        for (int x = 0; x < width; ++x) {
+            pixel(in[x], out[x]);
+        }
+    }
+};
+
+// One row out of the GPU array, the same way.
+template <class Dst>
+struct FromGpuRow {
+    detail::FromGpuKernel<Dst> kernel = detail::halfRows().fromGpu<Dst>();
+    detail::FromGpuPixel<Dst> pixel{};
+    void operator()(int, const dv::PixHalf* in, Dst* out, int width) const {
+        if (kernel != nullptr) {
+            kernel(in, out, width);
+            return;
+        }
+        for (int x = 0; x < width; ++x) {
+            pixel(in[x], out[x]);
+        }
+    }
+};
+
 }  // namespace
 
-// Both conversions run the rows of `iterateParallelRaw` with the converter of `PixelCaster`
-// for the format in its table form (ChannelCodec.h): the same results, inlined into the row.
+// Both conversions run the rows of `iterateParallelRaw` (its checks, its split) with the
+// converter of `PixelCaster` for the format in its row form: the same results, a row per call.
 bool convertToGPU(const void* src, std::size_t srcRowBytes, dv::PixHalf* dst, int width, int height,
                   PixelFormat format) {
     return withHostPixel(format, [&]<class Src>() {
-        const detail::IntoGpuPixel<Src> pixel{};
-        return iterateParallel<Src, dv::PixHalf>(
-            [&pixel](void*, int, int, const Src* in, dv::PixHalf* out) {
-                pixel(*in, *out);
-                return false;
-            },
-            nullptr, src, srcRowBytes, dst, packedRowBytes(width), width, height);
+        return iterateParallelRows<Src, dv::PixHalf>(IntoGpuRow<Src>{}, src, srcRowBytes, dst,
+                                                     packedRowBytes(width), width, height);
     });
 }
 
 bool convertFromGPU(const dv::PixHalf* src, void* dst, std::size_t dstRowBytes, int width, int height,
                     PixelFormat format) {
     return withHostPixel(format, [&]<class Dst>() {
-        const detail::FromGpuPixel<Dst> pixel{};
-        return iterateParallel<dv::PixHalf, Dst>(
-            [&pixel](void*, int, int, const dv::PixHalf* in, Dst* out) {
-                pixel(*in, *out);
-                return false;
-            },
-            nullptr, src, packedRowBytes(width), dst, dstRowBytes, width, height);
+        return iterateParallelRows<dv::PixHalf, Dst>(FromGpuRow<Dst>{}, src, packedRowBytes(width), dst,
+                                                     dstRowBytes, width, height);
     });
 }
 

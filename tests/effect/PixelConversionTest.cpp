@@ -1,20 +1,29 @@
 // Pixel conversion between the host layouts and the packed half-float GPU array.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Half.h"
+#include "HalfRows.h"
 #include "ParallelRows.h"
 #include "PixelCaster.h"
 #include "PixelConversion.h"
 #include "PixelFormat.h"
 #include "Pixels.h"
+
+#if defined(__x86_64__)
+#include <xmmintrin.h>  // the flush-to-zero and denormals-are-zero bits
+#endif
 
 namespace {
 
@@ -353,10 +362,15 @@ std::vector<dv::PixHalf> everyHalfPattern() {
     return pixels;
 }
 
-// Float patterns: a sweep over all exponents and signs, every half midpoint with its two
-// neighbours, and NaNs with high and low payload bits.
+// Float patterns: every 4096th pattern (every exponent, sign and exactly representable half,
+// with the ties between them) and a prime-step sweep through the low bits; every half
+// midpoint with its two neighbours; NaNs of both signs with every top-ten payload and low bits
+// that are dropped; float subnormals; the boundaries of infinity, the subnormal halves and zero.
 std::vector<float> floatSweep() {
     std::vector<float> values;
+    for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFull; bits += 4096) {
+        values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    }
     for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFull; bits += 65521) {
         values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
     }
@@ -370,8 +384,21 @@ std::vector<float> floatSweep() {
             values.push_back(-v);
         }
     }
-    for (const std::uint32_t nan : {0x7F800001u, 0x7FC00000u, 0x7FFFFFFFu, 0x7FA02000u, 0xFF801FFFu}) {
-        values.push_back(std::bit_cast<float>(nan));
+    for (const std::uint32_t sign : {0u, 0x80000000u}) {
+        for (std::uint32_t top = 0; top < 1024; ++top) {
+            for (const std::uint32_t low : {0u, 1u, 0x1000u, 0x1FFFu}) {
+                if (top != 0 || low != 0) {  // all-zero payload is the infinity
+                    values.push_back(std::bit_cast<float>(sign | 0x7F800000u | (top << 13) | low));
+                }
+            }
+        }
+    }
+    for (const std::uint32_t bits :
+         {0x00000001u, 0x00000002u, 0x00400000u, 0x007FFFFFu, 0x00800000u, 0x33000000u, 0x33000001u,
+          0x337FFFFFu, 0x33800000u, 0x387FFFFFu, 0x38800000u, 0x477FE000u, 0x477FEFFFu, 0x477FF000u,
+          0x477FF001u, 0x7F7FFFFFu, 0x7F800000u}) {
+        values.push_back(std::bit_cast<float>(bits));
+        values.push_back(std::bit_cast<float>(bits | 0x80000000u));
     }
     return values;
 }
@@ -483,4 +510,207 @@ TEST(PixelConversion, EveryFormatMatchesItsPixelCaster) {
     expectSameAsPixelCaster(everyChannelValue<dv::PixHalf, std::uint16_t>(65536), PixelFormat::DV_HALF_RGBA);
     expectSameAsPixelCaster(floatPixels<ae::Pix32>(), PixelFormat::AE_F32_ARGB);
     expectSameAsPixelCaster(floatPixels<dv::Pix32>(), PixelFormat::DV_F32_RGBA);
+}
+
+// ---- The float row kernels: every set this CPU has against the per-pixel converters ----
+
+namespace {
+
+using fringelux::detail::HalfRowKernels;
+
+// Row widths around the vector body (four pixels a step) and its scalar tail.
+constexpr int kRowWidths[] = {1, 2, 3, 4, 5, 7, 8, 9, 16, 31, 33, 1000};
+
+// What `PixelCaster` makes of every pixel.
+template <class Src, class Dst>
+std::vector<Dst> casterResults(const std::vector<Src>& pixels) {
+    std::vector<Dst> results(pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        PixelCaster<Src, Dst>::convert(nullptr, 0, 0, const_cast<Src*>(&pixels[i]), &results[i]);
+    }
+    return results;
+}
+
+// Runs `kernel` over `pixels` cut into rows of `width` (the last one shorter), each row written
+// into a buffer with a guard pixel after it, and expects the caster's bits with every guard intact.
+template <class Src, class Dst>
+void expectKernelRows(void (*kernel)(const Src*, Dst*, int), const std::vector<Src>& pixels,
+                      const std::vector<Dst>& expected, int width, const char* what) {
+    Dst guard;
+    std::memset(&guard, 0xA5, sizeof guard);
+    std::vector<Dst> row(static_cast<std::size_t>(width) + 1);
+    for (std::size_t start = 0; start < pixels.size(); start += static_cast<std::size_t>(width)) {
+        const auto count =
+            static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(width), pixels.size() - start));
+        std::fill(row.begin(), row.end(), guard);
+        kernel(pixels.data() + start, row.data(), count);
+        for (int x = 0; x < count; ++x) {
+            ASSERT_EQ(0, std::memcmp(&row[static_cast<std::size_t>(x)],
+                                     &expected[start + static_cast<std::size_t>(x)], sizeof(Dst)))
+                << what << ", width " << width << ", pixel " << start + static_cast<std::size_t>(x);
+        }
+        ASSERT_EQ(0, std::memcmp(&row[static_cast<std::size_t>(count)], &guard, sizeof(Dst)))
+            << what << ", width " << width << ": written past the row";
+    }
+}
+
+// A kernel against the caster at every row width.
+template <class Src, class Dst>
+void expectKernelMatchesPixelCaster(void (*kernel)(const Src*, Dst*, int), const std::vector<Src>& pixels,
+                                    const char* what) {
+    const auto expected = casterResults<Src, Dst>(pixels);
+    for (const int width : kRowWidths) {
+        expectKernelRows(kernel, pixels, expected, width, what);
+    }
+}
+
+// Every kernel of a set: integer formats over every channel value, floats over the float sweep
+// (into the GPU), every half pattern (out of it, NaNs, infinities and negatives included).
+void expectSetMatchesPixelCaster(const HalfRowKernels& kernels) {
+    expectKernelMatchesPixelCaster(kernels.ae8IntoGpu, everyChannelValue<ae::Pix8, std::uint8_t>(256),
+                                   "AE_U8_ARGB to GPU");
+    expectKernelMatchesPixelCaster(kernels.dv8IntoGpu, everyChannelValue<dv::Pix8, std::uint8_t>(256),
+                                   "DV_U8_RGBA to GPU");
+    expectKernelMatchesPixelCaster(kernels.ae16IntoGpu, everyChannelValue<ae::Pix16, std::uint16_t>(65536),
+                                   "AE_U16_ARGB to GPU");
+    expectKernelMatchesPixelCaster(kernels.dv16IntoGpu, everyChannelValue<dv::Pix16, std::uint16_t>(65536),
+                                   "DV_U16_RGBA to GPU");
+    expectKernelMatchesPixelCaster(kernels.ae32IntoGpu, floatPixels<ae::Pix32>(), "AE_F32_ARGB to GPU");
+    expectKernelMatchesPixelCaster(kernels.dv32IntoGpu, floatPixels<dv::Pix32>(), "DV_F32_RGBA to GPU");
+    expectKernelMatchesPixelCaster(kernels.gpuIntoAe8, everyHalfPattern(), "GPU to AE_U8_ARGB");
+    expectKernelMatchesPixelCaster(kernels.gpuIntoDv8, everyHalfPattern(), "GPU to DV_U8_RGBA");
+    expectKernelMatchesPixelCaster(kernels.gpuIntoAe16, everyHalfPattern(), "GPU to AE_U16_ARGB");
+    expectKernelMatchesPixelCaster(kernels.gpuIntoDv16, everyHalfPattern(), "GPU to DV_U16_RGBA");
+    expectKernelMatchesPixelCaster(kernels.gpuIntoAe32, everyHalfPattern(), "GPU to AE_F32_ARGB");
+    expectKernelMatchesPixelCaster(kernels.gpuIntoDv32, everyHalfPattern(), "GPU to DV_F32_RGBA");
+}
+
+// The kernel sets of this CPU: the scalar one always, the hardware one where there is one.
+class HalfRowKernelSet : public ::testing::TestWithParam<bool> {
+protected:
+    const HalfRowKernels* kernels() const {
+        return GetParam() ? fringelux::detail::hardwareHalfRows() : &fringelux::detail::scalarHalfRows();
+    }
+};
+
+// Puts the thread into flush-to-zero, denormals-are-zero and round-toward-zero, as a host's
+// render thread may be, and restores it afterwards.
+class HostFloatingPointModes {
+public:
+    HostFloatingPointModes() : rounding_(std::fegetround()) {
+        std::fesetround(FE_TOWARDZERO);
+#if defined(__x86_64__)
+        csr_ = _mm_getcsr();
+        _mm_setcsr(csr_ | 0x8040u);  // FTZ | DAZ
+#endif
+    }
+    ~HostFloatingPointModes() {
+#if defined(__x86_64__)
+        _mm_setcsr(csr_);
+#endif
+        std::fesetround(rounding_);
+    }
+    // The rounding mode, and on x86 the control and status register.
+    std::pair<int, unsigned> state() const {
+#if defined(__x86_64__)
+        return {std::fegetround(), _mm_getcsr()};
+#else
+        return {std::fegetround(), 0u};
+#endif
+    }
+    HostFloatingPointModes(const HostFloatingPointModes&) = delete;
+    HostFloatingPointModes& operator=(const HostFloatingPointModes&) = delete;
+
+private:
+    int rounding_;
+#if defined(__x86_64__)
+    unsigned csr_ = 0;
+#endif
+};
+
+}  // namespace
+
+TEST_P(HalfRowKernelSet, MatchesPixelCasterAtEveryRowWidth) {
+    if (kernels() == nullptr) {
+        GTEST_SKIP() << "this CPU has no vector half conversions";
+    }
+    expectSetMatchesPixelCaster(*kernels());
+}
+
+TEST_P(HalfRowKernelSet, IgnoresTheThreadsFloatingPointModes) {
+    if (kernels() == nullptr) {
+        GTEST_SKIP() << "this CPU has no vector half conversions";
+    }
+    // The expected bits come from the caster in the default modes; the kernels then run in the
+    // host's, which they leave as they were.
+    const auto u8 = everyChannelValue<dv::Pix8, std::uint8_t>(256);
+    const auto u16 = everyChannelValue<dv::Pix16, std::uint16_t>(65536);
+    const auto floats = floatPixels<dv::Pix32>();
+    const auto halves = everyHalfPattern();
+    const auto u8Into = casterResults<dv::Pix8, dv::PixHalf>(u8);
+    const auto u16Into = casterResults<dv::Pix16, dv::PixHalf>(u16);
+    const auto floatsInto = casterResults<dv::Pix32, dv::PixHalf>(floats);
+    const auto halvesOut = casterResults<dv::PixHalf, ae::Pix32>(halves);
+    const auto halvesOut8 = casterResults<dv::PixHalf, ae::Pix8>(halves);
+    const auto halvesOut16 = casterResults<dv::PixHalf, dv::Pix16>(halves);
+    const HostFloatingPointModes modes;
+    const auto before = modes.state();
+    for (const int width : {9, 1000}) {
+        expectKernelRows(kernels()->dv8IntoGpu, u8, u8Into, width, "DV_U8_RGBA to GPU");
+        expectKernelRows(kernels()->dv16IntoGpu, u16, u16Into, width, "DV_U16_RGBA to GPU");
+        expectKernelRows(kernels()->dv32IntoGpu, floats, floatsInto, width, "DV_F32_RGBA to GPU");
+        expectKernelRows(kernels()->gpuIntoAe32, halves, halvesOut, width, "GPU to AE_F32_ARGB");
+        expectKernelRows(kernels()->gpuIntoAe8, halves, halvesOut8, width, "GPU to AE_U8_ARGB");
+        expectKernelRows(kernels()->gpuIntoDv16, halves, halvesOut16, width, "GPU to DV_U16_RGBA");
+    }
+    EXPECT_EQ(modes.state(), before) << "the thread's floating-point state changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, HalfRowKernelSet, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "Hardware" : "Scalar");
+                         });
+
+TEST(HalfRowKernels, TheConversionsUseTheHardwareSetWhereThereIsOne) {
+    const HalfRowKernels* hardware = fringelux::detail::hardwareHalfRows();
+    EXPECT_EQ(&fringelux::detail::halfRows(),
+              hardware != nullptr ? hardware : &fringelux::detail::scalarHalfRows());
+}
+
+// Whole float frames through the conversions, rows padded, at widths around the vector body.
+TEST(PixelConversion, FloatFramesMatchPixelCasterAtEveryWidth) {
+    const auto check = []<class Host>(PixelFormat format) {
+        const auto values = floatPixels<Host>();
+        for (const int width : {1, 7, 8, 9, 31}) {
+            const int height = 5;
+            const std::size_t hostPitch = static_cast<std::size_t>(width) + 3;  // in pixels
+            std::vector<Host> host(hostPitch * height);
+            for (std::size_t i = 0; i < host.size(); ++i) {
+                host[i] = values[(i * 37) % values.size()];
+            }
+            const std::size_t pixels = static_cast<std::size_t>(width) * height;
+            std::vector<dv::PixHalf> fast(pixels);
+            std::vector<dv::PixHalf> reference(pixels);
+            ASSERT_FALSE(
+                convertToGPU(host.data(), hostPitch * sizeof(Host), fast.data(), width, height, format));
+            ASSERT_FALSE((iterateParallelRaw<Host, dv::PixHalf>(
+                &PixelCaster<Host, dv::PixHalf>::convert, nullptr, host.data(), hostPitch * sizeof(Host),
+                reference.data(), static_cast<std::size_t>(width) * 8, width, height)));
+            ASSERT_EQ(0, std::memcmp(fast.data(), reference.data(), pixels * sizeof(dv::PixHalf)))
+                << pixelFormatName(format) << " to GPU, width " << width;
+
+            std::vector<Host> back = host;
+            std::vector<Host> referenceBack = host;
+            ASSERT_FALSE(
+                convertFromGPU(fast.data(), back.data(), hostPitch * sizeof(Host), width, height, format));
+            ASSERT_FALSE((iterateParallelRaw<dv::PixHalf, Host>(
+                &PixelCaster<dv::PixHalf, Host>::convert, nullptr, fast.data(),
+                static_cast<std::size_t>(width) * 8, referenceBack.data(), hostPitch * sizeof(Host), width,
+                height)));
+            ASSERT_EQ(0, std::memcmp(back.data(), referenceBack.data(), host.size() * sizeof(Host)))
+                << pixelFormatName(format) << " from GPU, width " << width;
+        }
+    };
+    check.template operator()<ae::Pix32>(PixelFormat::AE_F32_ARGB);
+    check.template operator()<dv::Pix32>(PixelFormat::DV_F32_RGBA);
 }
