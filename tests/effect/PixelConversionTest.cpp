@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -670,6 +671,40 @@ INSTANTIATE_TEST_SUITE_P(Kernels, HalfRowKernelSet, ::testing::Values(false, tru
                          [](const ::testing::TestParamInfo<bool>& param) {
                              return std::string(param.param ? "Hardware" : "Scalar");
                          });
+
+// A host may keep the SSE unit in modes of its own (here rounding toward zero, flush-to-zero,
+// denormals-are-zero) while the x87 unit stays at its defaults. The first conversion of each
+// integer format fills that format's tables in the default modes and must give the thread every
+// SSE mode back. The conversions run in a freshly started child, where no table is filled yet.
+TEST(PixelConversion, FillingTheTablesLeavesTheThreadsSseModesAsFound) {
+#if defined(__x86_64__)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const unsigned host = _mm_getcsr() | 0x6000u | 0x8040u;
+            _mm_setcsr(host);
+            constexpr int kWidth = 5;
+            constexpr int kHeight = 2;
+            std::vector<dv::PixHalf> gpu(kWidth * kHeight);
+            std::vector<ae::Pix16> ae16(kWidth * kHeight, ae::Pix16{32768, 100, 2000, 30000});
+            std::vector<dv::Pix16> dv16(kWidth * kHeight, dv::Pix16{100, 2000, 30000, 65535});
+            std::vector<dv::Pix8> dv8(kWidth * kHeight, dv::Pix8{10, 20, 30, 255});
+            bool failed = convertToGPU(ae16.data(), kWidth * sizeof(ae::Pix16), gpu.data(), kWidth, kHeight,
+                                       PixelFormat::AE_U16_ARGB);
+            const bool aeKept = _mm_getcsr() == host;
+            failed |= convertToGPU(dv16.data(), kWidth * sizeof(dv::Pix16), gpu.data(), kWidth, kHeight,
+                                   PixelFormat::DV_U16_RGBA);
+            const bool dv16Kept = _mm_getcsr() == host;
+            failed |= convertFromGPU(gpu.data(), dv8.data(), kWidth * sizeof(dv::Pix8), kWidth, kHeight,
+                                     PixelFormat::DV_U8_RGBA);
+            const bool dv8Kept = _mm_getcsr() == host;
+            std::exit(failed ? 4 : (aeKept ? 0 : 1) | (dv16Kept ? 0 : 2) | (dv8Kept ? 0 : 8));
+        },
+        ::testing::ExitedWithCode(0), "");
+#else
+    GTEST_SKIP() << "the SSE modes exist on x86-64 only";
+#endif
+}
 
 TEST(HalfRowKernels, TheConversionsUseTheHardwareSetWhereThereIsOne) {
     const HalfRowKernels* hardware = fringelux::detail::hardwareHalfRows();
