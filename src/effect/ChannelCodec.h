@@ -19,50 +19,41 @@
 #include "Half.h"
 #include "PixelCaster.h"
 #include "Pixels.h"
-
-#if defined(__x86_64__) || defined(_M_X64)
-#include <xmmintrin.h>  // the SSE control register
-#endif
+#include "VectorFloatState.h"
 
 namespace fringelux::detail {
 
 // Holds the calling thread in the default floating-point environment (round to nearest, no
 // flush-to-zero) while the tables are filled, so that their single-precision scaling does not
-// depend on the state a host left on the thread that converts first. On x86 the SSE control
-// register is saved and put back on its own: `fegetround` reads the x87 unit alone, so setting
-// that mode back would hand both units the x87 one, and MinGW's environment functions leave the
-// SSE rounding mode alone. A host may well keep the two units in different modes.
+// depend on the state a host left on the thread that converts first. The processor's vector
+// control state (on x86 the SSE control register) is saved and put back on its own: `fegetround` reads the
+// x87 unit alone, so setting that mode back would hand both units the x87 one, and MinGW's environment
+// functions leave the SSE rounding mode alone. A host may well keep the two units in different modes.
 class DefaultFloatEnvironment {
 public:
-    DefaultFloatEnvironment() : rounding_(std::fegetround()) {
-        std::fegetenv(&caller_);
-#if defined(__x86_64__) || defined(_M_X64)
-        sseState_ = _mm_getcsr();
-#endif
+    DefaultFloatEnvironment() : rounding_(std::fegetround()), caller_(currentEnvironment()) {
         std::fesetenv(FE_DFL_ENV);
         std::fesetround(FE_TONEAREST);  // both units, also where the environment leaves SSE alone
-#if defined(__x86_64__) || defined(_M_X64)
-        _mm_setcsr(kDefaultSseState);
-#endif
     }
     ~DefaultFloatEnvironment() {
         std::fesetenv(&caller_);
         std::fesetround(rounding_);
-#if defined(__x86_64__) || defined(_M_X64)
-        _mm_setcsr(sseState_);  // last: the calls above may have changed it
-#endif
     }
     DefaultFloatEnvironment(const DefaultFloatEnvironment&) = delete;
     DefaultFloatEnvironment& operator=(const DefaultFloatEnvironment&) = delete;
 
 private:
-#if defined(__x86_64__) || defined(_M_X64)
-    // Round to nearest, no flush-to-zero, no denormals-are-zero, every exception masked.
-    static constexpr unsigned kDefaultSseState = 0x1F80u;
-    unsigned sseState_ = 0;
-#endif
+    static std::fenv_t currentEnvironment() {
+        std::fenv_t environment{};
+        std::fegetenv(&environment);
+        return environment;
+    }
+
     int rounding_;
-    std::fenv_t caller_{};
+    std::fenv_t caller_;
+    // Last: saved once the caller's environment is, and put back after the destructor's body
+    // (members end after it), so the calls there cannot leave their changes to it behind.
+    DefaultVectorFloatState vector_;
 };
 
 // Every input of an integer channel type, narrowed into the GPU's half.

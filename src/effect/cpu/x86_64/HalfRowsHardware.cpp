@@ -18,6 +18,7 @@
 
 #include "ChannelCodec.h"
 #include "HalfRows.h"
+#include "VectorFloatState.h"
 
 namespace fringelux::detail {
 namespace {
@@ -25,9 +26,6 @@ namespace {
 // Float lanes within each pixel (four lanes): ARGB to RGBA and back.
 constexpr int kArgbToRgba = _MM_SHUFFLE(0, 3, 2, 1);
 constexpr int kRgbaToArgb = _MM_SHUFFLE(2, 1, 0, 3);
-
-// Round to nearest, no flush-to-zero, no denormals-are-zero, every exception masked.
-constexpr unsigned kDefaultFloatState = 0x1F80u;
 
 // Eight consecutive channels (two pixels) as floats, integers converted exactly.
 [[gnu::target("avx,f16c")]] inline __m256 loadChannels(const float* channels) {
@@ -187,10 +185,8 @@ template <class Dst>
 // the default floating-point state and puts the caller's back afterwards, flags included.
 template <class In, class Out, void (*kRow)(const In*, Out*, int)>
 void inDefaultFloatState(const In* in, Out* out, int count) {
-    const unsigned callerState = _mm_getcsr();
-    _mm_setcsr(kDefaultFloatState);
+    const DefaultVectorFloatState defaults;
     kRow(in, out, count);
-    _mm_setcsr(callerState);
 }
 
 template <class Src>
