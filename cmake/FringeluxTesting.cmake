@@ -1,9 +1,10 @@
 # fringelux_add_gtest(<target> LABEL <subsystem> SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...]
-#                     [VULKAN_DRIVER <manifest>])
+#                     [VULKAN_DRIVER <manifest>] [WORKING_DIRECTORY <folder>])
 #
 # Builds a GoogleTest program linked with the shared test main (which points the user's
 # folders at a fresh temporary folder before any test runs) and registers every test case as
 # its own CTest test, so process-wide state never leaks between cases.
+# WORKING_DIRECTORY is the tests' current folder (default: the calling folder's build folder).
 # VULKAN_DRIVER names the only Vulkan driver the tests may load; without it they get none,
 # whatever the machine has installed (the test main pins the loader, VulkanDriver.h; under
 # Wine the runner, cmake/wine-run.sh, names a missing manifest for an empty name).
@@ -31,12 +32,15 @@ endif()
 set(FRINGELUX_SWIFTSHADER_ICD /usr/lib/chromium/vk_swiftshader_icd.json)
 
 function(fringelux_add_gtest target)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;VULKAN_DRIVER" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;VULKAN_DRIVER;WORKING_DIRECTORY" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "fringelux_add_gtest(${target}): LABEL is required")
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
+  endif()
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE fringelux_test_support GTest::gtest GTest::gmock ${ARG_LIBS})
@@ -44,6 +48,7 @@ function(fringelux_add_gtest target)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
     TEST_LIST ${target}_TESTS
     PROPERTIES
       LABELS "${ARG_LABEL}"

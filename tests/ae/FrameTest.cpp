@@ -22,6 +22,7 @@ namespace {
 
 using aehost::HostLayer;
 using aehost::RenderJob;
+using aetest::expectModelFrame;
 using aetest::FrameFixture;
 using aetest::UserParams;
 
@@ -125,38 +126,6 @@ TEST_F(PreRender, a_failed_checkout_is_returned_after_the_rectangles_and_flag_ar
 }
 
 class Frames : public FrameFixture {};
-
-// Renders `frame` in `format` with `params` through smart render (or the plain render command)
-// and compares it with the model.
-void expectModelFrame(aehost::Host& host, PF_PixelFormat format, const UserParams& params, bool plainRender,
-                      int padding = 12, bool bottomUp = false) {
-    const effecttest::Frame frame = effecttest::smoothFrame(29, 17);
-    HostLayer input(format, frame.width, frame.height, padding, bottomUp);
-    HostLayer output(format, frame.width, frame.height, padding, bottomUp);
-    aetest::fill(input, frame);
-    RenderJob job(input, output);
-    params.applyTo(job);
-    if (plainRender) {
-        ASSERT_EQ(aehost::runRender(host, job), PF_Err_NONE);
-    } else {
-        const aehost::SmartResult result = aehost::runSmartRender(host, job);
-        ASSERT_EQ(result.preRender, PF_Err_NONE);
-        ASSERT_EQ(result.render, PF_Err_NONE);
-    }
-    const effecttest::Frame uploaded = aetest::uploadedAs(frame, format);
-    const effecttest::Frame model =
-        effecttest::modelChromatic(uploaded, params.uniforms(frame.width, frame.height));
-    const double tolerance = aetest::modelTolerance(uploaded, format);
-    const effecttest::Difference d = effecttest::largestDifference(aetest::toFrame(output), model);
-    EXPECT_LE(d.value, tolerance) << "at " << d.x << "," << d.y;
-    // The parameters really move the pixels.
-    EXPECT_GT(effecttest::largestDifference(model, uploaded).value, 10 * tolerance);
-    EXPECT_TRUE(output.guardsIntact());
-    EXPECT_TRUE(output.paddingIntact());
-    EXPECT_TRUE(input.guardsIntact());
-    EXPECT_EQ(job.outstandingLayers(), 0);
-    EXPECT_EQ(job.outstandingParams(), 0);
-}
 
 TEST_F(Frames, render_in_the_three_after_effects_formats_with_the_hosts_parameter_values) {
     setUpEffect();

@@ -89,6 +89,35 @@ double modelTolerance(const effecttest::Frame& uploaded, PF_PixelFormat format) 
     return pass + output;
 }
 
+void expectModelFrame(aehost::Host& host, PF_PixelFormat format, const UserParams& params, bool plainRender,
+                      int padding, bool bottomUp) {
+    const effecttest::Frame frame = effecttest::smoothFrame(29, 17);
+    aehost::HostLayer input(format, frame.width, frame.height, padding, bottomUp);
+    aehost::HostLayer output(format, frame.width, frame.height, padding, bottomUp);
+    fill(input, frame);
+    aehost::RenderJob job(input, output);
+    params.applyTo(job);
+    if (plainRender) {
+        ASSERT_EQ(aehost::runRender(host, job), PF_Err_NONE);
+    } else {
+        const aehost::SmartResult result = aehost::runSmartRender(host, job);
+        ASSERT_EQ(result.preRender, PF_Err_NONE);
+        ASSERT_EQ(result.render, PF_Err_NONE);
+    }
+    const effecttest::Frame uploaded = uploadedAs(frame, format);
+    const effecttest::Frame model =
+        effecttest::modelChromatic(uploaded, params.uniforms(frame.width, frame.height));
+    const double tolerance = modelTolerance(uploaded, format);
+    const effecttest::Difference d = effecttest::largestDifference(toFrame(output), model);
+    EXPECT_LE(d.value, tolerance) << "at " << d.x << "," << d.y;
+    EXPECT_GT(effecttest::largestDifference(model, uploaded).value, 10 * tolerance);
+    EXPECT_TRUE(output.guardsIntact());
+    EXPECT_TRUE(output.paddingIntact());
+    EXPECT_TRUE(input.guardsIntact());
+    EXPECT_EQ(job.outstandingLayers(), 0);
+    EXPECT_EQ(job.outstandingParams(), 0);
+}
+
 std::vector<std::string> errorLines() {
     std::vector<std::string> lines;
     for (const std::string& message : logMessages()) {

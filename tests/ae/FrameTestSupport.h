@@ -58,6 +58,11 @@ effecttest::Frame uploadedAs(const effecttest::Frame& frame, PF_PixelFormat form
 // The tolerance of a GPU frame against the model for an input and an output format.
 double modelTolerance(const effecttest::Frame& uploaded, PF_PixelFormat format);
 
+// Renders a smooth frame in `format` with `params` through smart render (or the plain render
+// command) and compares it with the model; the parameters must really move the pixels.
+void expectModelFrame(aehost::Host& host, PF_PixelFormat format, const UserParams& params, bool plainRender,
+                      int padding = 12, bool bottomUp = false);
+
 // Lines of the log at level err whose message starts with "Error: ".
 std::vector<std::string> errorLines();
 

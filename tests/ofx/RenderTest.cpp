@@ -11,6 +11,7 @@
 
 #include "FringeluxUniforms.h"
 #include "HalfFloat.h"
+#include "OfxFrameModel.h"
 #include "OfxTestSupport.h"
 #include "ShaderModel.h"
 
@@ -20,84 +21,13 @@ using ofxhost::Effect;
 using ofxhost::Frame;
 using ofxtest::OfxHostTest;
 
-// Host-side parameter values of a render and the uniforms they must reach the shader as.
-struct Settings {
-    int samples = 12;
-    double strength = 0.4;
-    double separation = 0.8;
-    double power = 3.0;
-    int direction = 0;  // "Both"
-    int edgeMode = 2;   // "Clamp to Edge"
-};
-
-FringeluxUniforms uniformsOf(const Settings& s, int width, int height) {
-    FringeluxUniforms u{};
-    u.samples = static_cast<std::uint32_t>(s.samples);
-    u.strength = static_cast<float>(s.strength);
-    u.overlap = static_cast<float>(s.separation);
-    u.power = static_cast<float>(s.power);
-    u.direction = static_cast<std::uint32_t>(s.direction);
-    u.border_type = static_cast<std::uint32_t>(s.edgeMode);
-    u.resolution = {static_cast<float>(width), static_cast<float>(height)};
-    u.pix_size = {1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height)};
-    return u;
-}
-
-void applySettings(Effect& instance, const Settings& s) {
-    instance.param("param_1_samples")->intValue = s.samples;
-    instance.param("param_2_strength")->doubleValue = s.strength;
-    instance.param("param_10_separation")->doubleValue = s.separation;
-    instance.param("param_9_edge_attraction_power")->doubleValue = s.power;
-    instance.param("param_11_direction")->intValue = s.direction;
-    instance.param("param_7_edge_mode")->intValue = s.edgeMode;
-}
-
-// A smooth picture in the host's frame (memory rows in order), alpha included.
-Frame pattern(const std::string& depth, int width, int height, int padding, double phase = 0.0) {
-    Frame frame(depth, width, height, padding);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const double u = (x + 0.5) / width;
-            const double v = (y + 0.5) / height;
-            frame.set(x, y, 0, 0.1 + 0.8 * u);
-            frame.set(x, y, 1, 0.5 + 0.4 * std::sin(6.0 * u + 4.0 * v + phase));
-            frame.set(x, y, 2, 0.9 - 0.7 * v);
-            frame.set(x, y, 3, 0.6 + 0.4 * std::cos(3.0 * u * v));
-        }
-    }
-    return frame;
-}
-
-// The frame as the GPU receives it: the host's values in memory row order, half-quantised.
-effecttest::Frame modelInput(const Frame& frame) {
-    effecttest::Frame model{
-        frame.width, frame.height,
-        std::vector<effecttest::Rgba>(static_cast<std::size_t>(frame.width * frame.height))};
-    auto q = [](double v) {
-        return static_cast<double>(ofxhost::halfToFloat(ofxhost::floatToHalf(static_cast<float>(v))));
-    };
-    for (int y = 0; y < frame.height; ++y) {
-        for (int x = 0; x < frame.width; ++x) {
-            model.at(x, y) = {q(frame.get(x, y, 0)), q(frame.get(x, y, 1)), q(frame.get(x, y, 2)),
-                              q(frame.get(x, y, 3))};
-        }
-    }
-    return model;
-}
-
-double largestDifference(const Frame& output, const effecttest::Frame& expected) {
-    double largest = 0.0;
-    for (int y = 0; y < output.height; ++y) {
-        for (int x = 0; x < output.width; ++x) {
-            const effecttest::Rgba& e = expected.at(x, y);
-            const double channels[] = {e.r, e.g, e.b, e.a};
-            for (int c = 0; c < 4; ++c) {
-                largest = std::max(largest, std::fabs(output.get(x, y, c) - channels[c]));
-            }
-        }
-    }
-    return largest;
-}
+using ofxtest::applySettings;
+using ofxtest::largestDifference;
+using ofxtest::modelInput;
+using ofxtest::pattern;
+using ofxtest::setClip;
+using ofxtest::Settings;
+using ofxtest::uniformsOf;
 
 class Render : public OfxHostTest {
 protected:
@@ -109,13 +39,6 @@ protected:
                 Frame(outputDepth.empty() ? source.depth : outputDepth, source.width, source.height,
                       source.padding));
         return instance;
-    }
-
-    static void setClip(Effect& instance, const char* name, Frame frame) {
-        ofxhost::Clip* clip = instance.clip(name);
-        clip->props->setString(kOfxImageEffectPropPixelDepth, frame.depth);
-        clip->props->setString(kOfxImageEffectPropComponents, frame.components);
-        clip->frame = std::move(frame);
     }
 
     static OfxRectI wholeOf(const Frame& frame) { return {0, 0, frame.width, frame.height}; }

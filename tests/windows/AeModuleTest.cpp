@@ -29,10 +29,9 @@ std::string fileBytes(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A loaded module, freed at the end of the test.
+// A loaded module (a plain LoadLibrary, as hosts do), freed at the end of the test.
 struct LoadedModule {
-    HMODULE handle = ::LoadLibraryExW(fs::absolute(kModuleFolder / "Fringelux.aex").wstring().c_str(),
-                                      nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE handle = ::LoadLibraryW(fs::absolute(kModuleFolder / "Fringelux.aex").wstring().c_str());
     ~LoadedModule() {
         if (handle != nullptr) {
             ::FreeLibrary(handle);

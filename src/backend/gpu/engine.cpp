@@ -11,6 +11,7 @@
 #include "Logger.h"
 #include "adapter_request.h"
 #include "render_pipeline_builder.h"
+#include "webgpu_library.h"
 
 namespace qv::gpu {
 namespace {
@@ -105,6 +106,10 @@ void Engine::initialize() {
     logger::log(logger::lvl::info) << "[qv::gpu::Engine] Initializing WebGPU compute engine...";
 
     try {
+        // A library that cannot be loaded offers no adapter (on Windows it is loaded now).
+        if (!detail::loadWebGpuLibrary()) {
+            throw std::runtime_error("No GPU adapters found");
+        }
         // An empty descriptor: every backend of the implementation is available.
         WGPUInstanceDescriptor instanceDesc{};
         instance = wgpuCreateInstance(&instanceDesc);

@@ -13,10 +13,10 @@ std::filesystem::path moduleInBundle(const std::filesystem::path& bundle) {
 }
 
 void* openModule(const std::filesystem::path& module, std::string& error) {
-    // As hosts load plug-ins: by full path, with the module's own folder searched for the DLLs it
-    // needs (Dawn sits beside it).
+    // As After Effects and Premiere Pro load plug-ins: a plain LoadLibrary by full path, which does
+    // not search the module's own folder for the DLLs it imports.
     const std::filesystem::path full = std::filesystem::absolute(module);
-    HMODULE handle = ::LoadLibraryExW(full.wstring().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE handle = ::LoadLibraryW(full.wstring().c_str());
     if (handle == nullptr) {
         error = "LoadLibrary error " + std::to_string(::GetLastError());
     }

@@ -1,6 +1,6 @@
-// The OpenFX test host's binary access on Windows: LoadLibraryEx from Contents/Win64 by full path,
-// with the binary's own folder searched for the DLLs it needs (Dawn sits beside it), as OpenFX
-// hosts load bundles.
+// The OpenFX test host's binary access on Windows: a plain LoadLibrary of Contents/Win64/<name>.ofx
+// by full path, as the standard's host-support library and the hosts built on it load bundles;
+// it does not search the binary's own folder for the DLLs the binary imports.
 #include "BinaryAccess.h"
 
 #include <windows.h>
@@ -13,7 +13,7 @@ const char* const kBinaryFolder = "Win64";
 
 void* openBinary(const std::string& path, std::string& error) {
     const std::filesystem::path full = std::filesystem::absolute(path);
-    HMODULE binary = ::LoadLibraryExW(full.wstring().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE binary = ::LoadLibraryW(full.wstring().c_str());
     if (binary == nullptr) {
         error = "LoadLibrary error " + std::to_string(::GetLastError());
     }
