@@ -241,17 +241,6 @@ float uniformValue(const FloatParam<T>& p, float hostValue) {
     return (p.flags & kFlagPercent) != 0 ? hostValue * 0.01f : hostValue;
 }
 
-// `value` held to the entry's valid range, as `fetch` stores it.
-template <class T, class V>
-V heldValue(const IntParam<T, V>& p, V value) {
-    const auto host = static_cast<std::int32_t>(value);
-    return static_cast<V>(std::min(std::max(host, p.validMin), p.validMax));
-}
-template <class T, class V>
-V heldValue(const PopupParam<T, V>& p, V value) {
-    const auto index = static_cast<std::int32_t>(value);
-    return static_cast<V>(std::min(std::max(index, 0), choiceCount(p.choices) - 1));
-}
 namespace detail {
 
 template <class Slider>
@@ -264,6 +253,17 @@ float heldSliderValue(const Slider& p, float value) {
 
 }  // namespace detail
 
+// `value`, as a source stored it in the entry's member, held to the entry's valid range.
+template <class T, class V>
+V heldValue(const IntParam<T, V>& p, V value) {
+    const auto host = static_cast<std::int32_t>(value);
+    return static_cast<V>(std::min(std::max(host, p.validMin), p.validMax));
+}
+template <class T, class V>
+V heldValue(const PopupParam<T, V>& p, V value) {
+    const auto index = static_cast<std::int32_t>(value);
+    return static_cast<V>(std::min(std::max(index, 0), choiceCount(p.choices) - 1));
+}
 template <class T>
 float heldValue(const FixedParam<T>& p, float value) {
     return detail::heldSliderValue(p, value);
