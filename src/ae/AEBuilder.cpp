@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Logger.h"
+#include "UParams.h"
 
 namespace up {
 namespace {
@@ -116,11 +117,7 @@ int AEBuilder::popup(unsigned id, std::string uniqueName, const char* name, cons
     def.param_type = PF_Param_POPUP;
     copyName(def, name);
     def.flags = PF_ParamFlag_CANNOT_TIME_VARY;
-    int choiceCount = 1;
-    for (const char* c = choices; c != nullptr && *c != '\0'; ++c) {
-        choiceCount += *c == '|' ? 1 : 0;
-    }
-    def.u.pd.num_choices = static_cast<A_short>(choiceCount);
+    def.u.pd.num_choices = static_cast<A_short>(choiceCount(choices));
     def.u.pd.u.namesptr = choices;
     // The table counts choices from 0, the host from 1.
     def.u.pd.value = static_cast<PF_ParamValue>(defaultValue + 1);

@@ -8,8 +8,10 @@
 // precision, float sliders as float (x 0.01 with the percent flag), popups as the 1-based choice
 // minus 1; the About panel and the button are only checked out and in. A read returns the
 // check-out's error, or else the check-in's result; a failed check-out stores nothing, so the
-// member keeps its value (0 in a zero-filled block). Host results are not logged here. Reads
-// share nothing, so any number may run at once on the host's render threads.
+// member keeps its value (0 in a zero-filled block). Host results are not logged here. A value
+// is stored as the host gave it, however far out of range; the framework's fetch holds it to the
+// table's range afterwards. Reads share nothing, so any number may run at once on the host's
+// render threads.
 #include <cstdint>
 
 #include "AE_Effect.h"
@@ -50,7 +52,7 @@ struct AESource {
     template <class T>
     int read(const FloatParam<T>& entry, T& out) const {
         return readParam(entry.handle, [&](const PF_ParamDef& def) {
-            float value = static_cast<float>(def.u.fs_d.value);
+            float value = hostFloat(def.u.fs_d.value);
             if ((entry.flags & kFlagPercent) != 0) {
                 value *= 0.01f;
             }

@@ -4,19 +4,41 @@
 // Contract of `iterateParallelRaw` (every platform form keeps it; only the scheduling of the rows
 // is platform code, in platform/<os>/RowScheduler.cpp):
 // 1. It returns true, calling nothing and writing nothing, when `src`, `dst` or `fn` is null,
-//    `width` < 1, `height` < 1, or a row-byte count is smaller than `width` pixels of its type.
+//    `width` < 1, `height` < 1, or a row-byte count does not give rows that can be walked: its
+//    stride is shorter than `width` pixels of its type, or the last row would lie further from
+//    the first than an address offset reaches. A count above PTRDIFF_MAX is a negative stride
+//    (rows going down in memory), which is how the render function passes a host's signed row
+//    bytes on; its length is what is compared.
 // 2. Otherwise it runs one work item per row, concurrently. Row y calls
 //    fn(refcon, x, y, in, out) for x = 0 .. width - 1 in order, with `in` at
-//    src + y x srcRowBytes + x x sizeof(Src) and `out` at dst + y x dstRowBytes + x x sizeof(Dst).
-//    The per-pixel result is ignored. Bytes past `width` pixels of a row are never touched.
+//    src + y x srcRowBytes + x x sizeof(Src) and `out` at dst + y x dstRowBytes + x x sizeof(Dst)
+//    (the products taken as signed offsets). The per-pixel result is ignored. Bytes past `width`
+//    pixels of a row are never touched.
 // 3. It returns false once every row is done; the calling thread waits for them.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace fringelux::detail {
 
 // Runs task(context, y) for y = 0 .. rows - 1 on worker threads and returns when all are done.
 void forEachRowParallel(int rows, void (*task)(void* context, int y), void* context);
+
+// `rowBytes` as the signed step from one row to the next, or 0 when `height` rows of
+// `rowLength` bytes cannot be walked with it (see the contract above).
+inline std::ptrdiff_t rowStride(std::size_t rowBytes, std::size_t rowLength, int height) {
+    const auto stride = static_cast<std::ptrdiff_t>(rowBytes);  // two's complement
+    const std::size_t length = stride < 0 ? std::size_t{0} - rowBytes : rowBytes;
+    if (length < rowLength) {
+        return 0;
+    }
+    constexpr auto kReach = static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
+    const auto steps = static_cast<std::size_t>(height - 1);
+    if (rowLength > kReach || (steps != 0 && length > (kReach - rowLength) / steps)) {
+        return 0;
+    }
+    return stride;
+}
 
 }  // namespace fringelux::detail
 
@@ -30,29 +52,31 @@ bool iterateParallelRows(const RowFn& rowFn, const void* src, std::size_t srcRow
         return true;
     }
     const auto columns = static_cast<std::size_t>(width);
-    if (srcRowBytes < columns * sizeof(Src) || dstRowBytes < columns * sizeof(Dst)) {
+    const std::ptrdiff_t srcStride = fringelux::detail::rowStride(srcRowBytes, columns * sizeof(Src), height);
+    const std::ptrdiff_t dstStride = fringelux::detail::rowStride(dstRowBytes, columns * sizeof(Dst), height);
+    if (srcStride == 0 || dstStride == 0) {
         return true;
     }
 
     struct Job {
         const RowFn* rowFn;
         const std::uint8_t* src;
-        std::size_t srcRowBytes;
+        std::ptrdiff_t srcStride;
         std::uint8_t* dst;
-        std::size_t dstRowBytes;
+        std::ptrdiff_t dstStride;
         int width;
     };
-    Job job{&rowFn,      static_cast<const std::uint8_t*>(src),
-            srcRowBytes, static_cast<std::uint8_t*>(dst),
-            dstRowBytes, width};
+    Job job{&rowFn,    static_cast<const std::uint8_t*>(src),
+            srcStride, static_cast<std::uint8_t*>(dst),
+            dstStride, width};
 
     fringelux::detail::forEachRowParallel(
         height,
         [](void* context, int y) {
             const Job& j = *static_cast<const Job*>(context);
-            const auto row = static_cast<std::size_t>(y);
-            (*j.rowFn)(y, reinterpret_cast<const Src*>(j.src + row * j.srcRowBytes),
-                       reinterpret_cast<Dst*>(j.dst + row * j.dstRowBytes), j.width);
+            const auto row = static_cast<std::ptrdiff_t>(y);
+            (*j.rowFn)(y, reinterpret_cast<const Src*>(j.src + row * j.srcStride),
+                       reinterpret_cast<Dst*>(j.dst + row * j.dstStride), j.width);
         },
         &job);
     return false;

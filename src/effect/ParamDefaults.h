@@ -21,12 +21,12 @@ struct DefaultSource {
     }
     template <class T>
     int read(const up::FixedParam<T>& p, T& out) const {
-        out.*p.member = p.defaultValue / p.divisor;
+        out.*p.member = up::uniformValue(p, p.defaultValue);
         return 0;
     }
     template <class T>
     int read(const up::FloatParam<T>& p, T& out) const {
-        out.*p.member = (p.flags & up::kFlagPercent) != 0 ? p.defaultValue * 0.01f : p.defaultValue;
+        out.*p.member = up::uniformValue(p, p.defaultValue);
         return 0;
     }
     template <class T, class V>

@@ -7,10 +7,16 @@
 // OpenFX list: the same entries without the About panel. Both are inline variables, so every unit
 // that includes this header shares one initialisation, done during static initialisation in
 // table order. Handles stay -1 until a host's parameter set-up runs `build`.
+#include <cstdint>
+
 #include "FringeluxUniforms.h"
 #include "UParams.h"
 
 namespace fringelux::params {
+
+// Samples per channel are the loop count of the pass and so what a frame costs; the render
+// function holds a block filled by any caller to this bound too.
+inline constexpr std::int32_t kSamplesMax = 64;
 
 inline constexpr const char* kDirectionChoices = "Both|Inward|Outward";
 inline constexpr const char* kEdgeModeChoices = "Transparency|Mirror Repeat|Clamp to Edge|Repeat";
@@ -22,8 +28,8 @@ inline up::ButtonParam browseEntry() {
     return up::button(8, "Browse Qov Plugins", "Check out more!");
 }
 inline up::IntParam<FringeluxUniforms> samplesEntry() {
-    return up::intSlider<FringeluxUniforms, unsigned, 0>(1, &FringeluxUniforms::samples, "Samples", 1, 64,
-                                                         16u);
+    return up::intSlider<FringeluxUniforms, unsigned, 0>(1, &FringeluxUniforms::samples, "Samples", 1,
+                                                         kSamplesMax, 16u);
 }
 inline up::FixedParam<FringeluxUniforms> strengthEntry() {
     return up::fixedSlider<FringeluxUniforms>(2, &FringeluxUniforms::strength, "Strength", 0.0f, 500.0f,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Logger.h"
+#include "ParamTable.h"
 #include "PixelConversion.h"
 #include "Pixels.h"
 #include "ShaderSource.h"
@@ -56,6 +57,8 @@ int renderChecked(qv::gpu::Engine& engine, SimpleWorld* in, SimpleWorld* out, Pi
 
     uniforms->resolution = {static_cast<float>(w), static_cast<float>(h)};
     uniforms->pix_size = {1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h)};
+    // Not every caller fills the block through the parameter table: the loop count stays bounded.
+    uniforms->samples = std::min(uniforms->samples, static_cast<std::uint32_t>(params::kSamplesMax));
 
     const std::uint32_t maxDimension = engine.deviceLimits.maxTextureDimension2D;
     const std::uint64_t maxBuffer = engine.deviceLimits.maxBufferSize;

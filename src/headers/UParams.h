@@ -23,11 +23,21 @@
 //   (one overload per kind). A read returns 0 on success and then stores into `out` at the
 //   entry's member: the integer (int), the slider value divided by `divisor` (fixed), the value,
 //   x 0.01 when flags bit 0 is set (float), the 0-based choice index (popup), nothing (custom,
-//   button). A failed read leaves the member alone. `fetch` returns the status of the last read.
+//   button). An integer or choice goes into its unsigned member as the host's signed 32-bit value
+//   (two's complement), so that a negative one is still known as negative. A failed read leaves
+//   the member alone. `fetch` returns the status of the last read.
+//   After each successful read `fetch` holds the stored value to the entry's valid range, in the
+//   units the member has (`heldValue` below): a value below or above it becomes the nearest bound
+//   (infinities included), a NaN becomes the entry's default, a choice outside the list becomes
+//   the first or last choice. Whatever a host hands over, the uniforms then never ask more of a
+//   frame than the largest declared setting does.
 // Texts (`name`, `label`, `choices`) must live for the process; builders may keep the pointers.
 // `build` runs on the host's set-up thread; any number of `fetch` calls may run at once.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -198,7 +208,90 @@ PopupParam<T, V> popup(unsigned id, V T::*member, const char* name, const char* 
     return {member, name, choices, static_cast<std::int32_t>(defaultValue), id, genUniqueName(id, name), {}};
 }
 
+// The number of choices of a popup: its labels joined by '|' (an empty text is one choice).
+inline std::int32_t choiceCount(const char* choices) {
+    std::int32_t count = 1;
+    for (const char* c = choices; c != nullptr && *c != '\0'; ++c) {
+        count += *c == '|' ? 1 : 0;
+    }
+    return count;
+}
+
+// A host's double as a float member holds it: beyond the float range it becomes an infinity of
+// its sign (which `fetch` then holds to the range), where a plain conversion would be undefined.
+inline float hostFloat(double value) {
+    if (value > static_cast<double>(std::numeric_limits<float>::max())) {
+        return std::numeric_limits<float>::infinity();
+    }
+    if (value < -static_cast<double>(std::numeric_limits<float>::max())) {
+        return -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
+}
+
+// A host value of a slider in the units of its uniform member: fixed sliders divided by their
+// divisor, percentage floats x 0.01. The bounds and the default go through the same arithmetic
+// as the sources' values, so a host value at a bound lands exactly on the held bound.
+template <class T>
+float uniformValue(const FixedParam<T>& p, float hostValue) {
+    return hostValue / p.divisor;
+}
+template <class T>
+float uniformValue(const FloatParam<T>& p, float hostValue) {
+    return (p.flags & kFlagPercent) != 0 ? hostValue * 0.01f : hostValue;
+}
+
 namespace detail {
+
+template <class Slider>
+float heldSliderValue(const Slider& p, float value) {
+    if (std::isnan(value)) {
+        return uniformValue(p, p.defaultValue);
+    }
+    return std::min(std::max(value, uniformValue(p, p.validMin)), uniformValue(p, p.validMax));
+}
+
+}  // namespace detail
+
+// `value`, as a source stored it in the entry's member, held to the entry's valid range.
+template <class T, class V>
+V heldValue(const IntParam<T, V>& p, V value) {
+    const auto host = static_cast<std::int32_t>(value);
+    return static_cast<V>(std::min(std::max(host, p.validMin), p.validMax));
+}
+template <class T, class V>
+V heldValue(const PopupParam<T, V>& p, V value) {
+    const auto index = static_cast<std::int32_t>(value);
+    return static_cast<V>(std::min(std::max(index, 0), choiceCount(p.choices) - 1));
+}
+template <class T>
+float heldValue(const FixedParam<T>& p, float value) {
+    return detail::heldSliderValue(p, value);
+}
+template <class T>
+float heldValue(const FloatParam<T>& p, float value) {
+    return detail::heldSliderValue(p, value);
+}
+
+namespace detail {
+
+template <class T>
+void hold(const CustomParam<T>&, T&) {}
+template <class T>
+void hold(const ButtonParam&, T&) {}
+template <class Entry, class T>
+void hold(const Entry& entry, T& out) {
+    out.*entry.member = heldValue(entry, out.*entry.member);
+}
+
+template <class Source, class Entry, class T>
+int fetchOne(const Source& source, const Entry& entry, T& out) {
+    const int status = source.read(entry, out);
+    if (status == 0) {
+        hold(entry, out);
+    }
+    return status;
+}
 
 template <class Builder, class T>
 void buildOne(Builder& b, CustomParam<T>& p) {
@@ -243,7 +336,8 @@ public:
     template <class Source>
     int fetch(const Source& source, T& out) const {
         int status = 0;
-        std::apply([&](const auto&... entry) { ((status = source.read(entry, out)), ...); }, entries_);
+        std::apply([&](const auto&... entry) { ((status = detail::fetchOne(source, entry, out)), ...); },
+                   entries_);
         return status;
     }
 

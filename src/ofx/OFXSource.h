@@ -4,15 +4,20 @@
 // Integer sliders store the host's integer; fixed sliders the host's double as a float (the host
 // already holds the divided value); float sliders the double as a float, x 0.01 with the
 // percentage flag; popups the 0-based option index; the button reads nothing. A parameter the
-// host does not have leaves its member untouched and makes the read return 1.
+// host does not have leaves its member untouched and makes the read return 1. Values are stored
+// as the host gave them; the framework's fetch holds them to the table's ranges. The reads only
+// call the instance's getInt / getDouble / getChoice (ImageEffect.h), so the source is written
+// over any type that has them.
 #include "FringeluxUniforms.h"
-#include "ImageEffect.h"
 #include "UParams.h"
+
+class FringeluxImageEffect;
 
 namespace up {
 
-struct OFXSource {
-    FringeluxImageEffect& effect;
+template <class Effect>
+struct BasicOFXSource {
+    Effect& effect;
 
     int read(const ButtonParam&, FringeluxUniforms&) const { return 0; }
 
@@ -32,7 +37,7 @@ struct OFXSource {
         if (effect.getDouble(p.uniqueName, value) != 0) {
             return 1;
         }
-        out.*p.member = static_cast<float>(value);
+        out.*p.member = hostFloat(value);
         return 0;
     }
 
@@ -42,7 +47,7 @@ struct OFXSource {
         if (effect.getDouble(p.uniqueName, value) != 0) {
             return 1;
         }
-        const float stored = static_cast<float>(value);
+        const float stored = hostFloat(value);
         out.*p.member = (p.flags & kFlagPercent) != 0 ? stored * 0.01f : stored;
         return 0;
     }
@@ -57,5 +62,7 @@ struct OFXSource {
         return 0;
     }
 };
+
+using OFXSource = BasicOFXSource<FringeluxImageEffect>;
 
 }  // namespace up

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include "FrameTestSupport.h"
 
 #include "AE_EffectSuites.h"
@@ -209,6 +210,97 @@ TEST_F(Frames, a_failed_parameter_checkout_leaves_its_value_zero_and_the_frame_s
         effecttest::largestDifference(aetest::toFrame(output), effecttest::modelChromatic(uploaded, u)).value,
         aetest::modelTolerance(uploaded, PF_PixelFormat_ARGB128));
     EXPECT_EQ(job.outstandingParams(), 0);
+}
+
+// ---- Values out of range ----------------------------------------------------------------------
+// A host value beyond a parameter's declared range renders exactly as the bound it is held to, a
+// NaN as the parameter's default; so no value makes a frame cost more than the largest declared
+// setting (Samples 10^6 used to be the shader's loop count).
+struct HeldCase {
+    const char* what;
+    aetest::ParamIndex index;
+    double value;  // host units: sliders as shown, popups by their 1-based choice
+    double held;   // the in-range value it must render as
+};
+
+// The user's values with the one parameter set to `value`.
+UserParams withValue(aetest::ParamIndex index, double value) {
+    UserParams params;
+    switch (index) {
+        case aetest::kSamples:
+            params.samples = static_cast<int>(value);
+            break;
+        case aetest::kStrength:
+            params.strength = value;
+            break;
+        case aetest::kSeparation:
+            params.separation = value;
+            break;
+        case aetest::kPower:
+            params.power = value;
+            break;
+        case aetest::kDirection:
+            params.direction = static_cast<int>(value);
+            break;
+        default:
+            params.edgeMode = static_cast<int>(value);
+            break;
+    }
+    return params;
+}
+
+TEST_F(Frames, out_of_range_and_non_finite_values_render_as_the_values_they_are_held_to) {
+    setUpEffect();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const HeldCase cases[] = {
+        {"samples 10^6", aetest::kSamples, 1e6, 64},
+        {"samples 65", aetest::kSamples, 65, 64},
+        {"samples beyond 32 bits", aetest::kSamples, 3e9, 64},
+        {"samples 0", aetest::kSamples, 0, 1},
+        {"samples -5", aetest::kSamples, -5, 1},
+        {"samples below 32 bits", aetest::kSamples, -3e9, 1},
+        {"strength at the 16.16 limit", aetest::kStrength, 1e6, 500},
+        {"strength 501", aetest::kStrength, 501, 500},
+        {"strength -20", aetest::kStrength, -20, 0},
+        {"separation 250", aetest::kSeparation, 250, 100},
+        {"separation -1", aetest::kSeparation, -1, 0},
+        {"power 10^300", aetest::kPower, 1e300, 8},
+        {"power +inf", aetest::kPower, kInf, 8},
+        {"power -inf", aetest::kPower, -kInf, 1},
+        {"power NaN", aetest::kPower, std::numeric_limits<double>::quiet_NaN(), 4},
+        {"power 0.5", aetest::kPower, 0.5, 1},
+        {"power 100", aetest::kPower, 100, 8},
+        {"direction choice 0", aetest::kDirection, 0, 1},
+        {"direction choice 4", aetest::kDirection, 4, 3},
+        {"direction choice -7", aetest::kDirection, -7, 1},
+        {"direction choice 10^6", aetest::kDirection, 1e6, 3},
+        {"edge mode choice 0", aetest::kEdgeMode, 0, 1},
+        {"edge mode choice 5", aetest::kEdgeMode, 5, 4},
+        {"edge mode choice 1000", aetest::kEdgeMode, 1000, 4},
+    };
+    const effecttest::Frame frame = effecttest::smoothFrame(16, 10);
+    const effecttest::Frame uploaded = aetest::uploadedAs(frame, PF_PixelFormat_ARGB128);
+    auto render = [&](aetest::ParamIndex index, double value) {
+        HostLayer input(PF_PixelFormat_ARGB128, frame.width, frame.height, 8);
+        HostLayer output(PF_PixelFormat_ARGB128, frame.width, frame.height, 8);
+        aetest::fill(input, frame);
+        RenderJob job(input, output);
+        job.params[index] = value;
+        EXPECT_EQ(aehost::runSmartRender(host(), job).render, PF_Err_NONE);
+        EXPECT_TRUE(output.guardsIntact());
+        EXPECT_TRUE(output.paddingIntact());
+        return aetest::toFrame(output);
+    };
+    for (const HeldCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const effecttest::Frame out = render(c.index, c.value);
+        EXPECT_EQ(effecttest::largestDifference(out, render(c.index, c.held)).value, 0.0);
+        // Rendered by the pass with the held value, not a fallback frame.
+        const effecttest::Frame model = effecttest::modelChromatic(
+            uploaded, withValue(c.index, c.held).uniforms(frame.width, frame.height));
+        EXPECT_LE(effecttest::largestDifference(out, model).value,
+                  aetest::modelTolerance(uploaded, PF_PixelFormat_ARGB128));
+    }
 }
 
 TEST_F(Frames, four_host_threads_render_different_frames_with_different_parameters_at_once) {

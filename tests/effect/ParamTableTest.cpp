@@ -1,7 +1,11 @@
 // The parameter framework and the effect's parameter table.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "FringeluxUniforms.h"
@@ -219,7 +223,7 @@ TEST(ParamFetch, ReadsEveryEntryInOrderAndReportsTheLastStatus) {
     EXPECT_EQ(source.reads, order);
     EXPECT_EQ(u.samples, 33u);
     EXPECT_FLOAT_EQ(u.strength, 2.5f);
-    EXPECT_FLOAT_EQ(u.overlap, 2.5f);
+    EXPECT_FLOAT_EQ(u.overlap, 1.0f);  // 250 is beyond Separation's 0..100: held to 100
     EXPECT_FLOAT_EQ(u.power, 2.5f);
     EXPECT_EQ(u.direction, 2u);
     EXPECT_EQ(u.border_type, 2u);
@@ -243,6 +247,129 @@ TEST(ParamFetch, FailedLastReadIsReported) {
     EXPECT_EQ(fringelux::kOfxParams.fetch(source, u), 7);
     EXPECT_EQ(u.border_type, 0u);
     EXPECT_EQ(source.reads.size(), 7u);
+}
+
+// A source that hands one entry a value as a host might (stored the way the adapters' sources
+// store it: integers and choices as the host's signed value, sliders in uniform units) and reads
+// nothing for the others.
+struct OneValueSource {
+    std::string entry;
+    std::int32_t integer = 0;
+    float number = 0.0f;
+
+    template <class Entry>
+    int read(const Entry& p, FringeluxUniforms& out) const {
+        if constexpr (requires { p.member; }) {
+            if (p.name == entry) {
+                using Member = std::remove_reference_t<decltype(out.*p.member)>;
+                if constexpr (std::is_same_v<Member, float>) {
+                    out.*p.member = number;
+                } else {
+                    out.*p.member = static_cast<Member>(integer);
+                }
+            }
+        }
+        return 0;
+    }
+};
+
+// Every value a host hands over reaches the uniforms inside the entry's declared range: beyond
+// a bound it is the bound (infinities too), a NaN is the default, a choice off the list is the
+// nearest end of it. In-range values pass unchanged.
+TEST(ParamFetch, HoldsEveryValueToItsDeclaredRange) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    struct IntCase {
+        const char* entry;
+        std::int32_t value;
+        std::uint32_t expected;
+        std::uint32_t FringeluxUniforms::*member;
+    };
+    const IntCase ints[] = {
+        {"Samples", 1000000, 64, &FringeluxUniforms::samples},
+        {"Samples", 65, 64, &FringeluxUniforms::samples},
+        {"Samples", kMax, 64, &FringeluxUniforms::samples},
+        {"Samples", 0, 1, &FringeluxUniforms::samples},
+        {"Samples", -5, 1, &FringeluxUniforms::samples},
+        {"Samples", kMin, 1, &FringeluxUniforms::samples},
+        {"Samples", 1, 1, &FringeluxUniforms::samples},
+        {"Samples", 64, 64, &FringeluxUniforms::samples},
+        {"Samples", 33, 33, &FringeluxUniforms::samples},
+        {"Direction", 3, 2, &FringeluxUniforms::direction},
+        {"Direction", 1000, 2, &FringeluxUniforms::direction},
+        {"Direction", -1, 0, &FringeluxUniforms::direction},
+        {"Direction", kMin, 0, &FringeluxUniforms::direction},
+        {"Direction", 1, 1, &FringeluxUniforms::direction},
+        {"Edge Mode", 4, 3, &FringeluxUniforms::border_type},
+        {"Edge Mode", kMax, 3, &FringeluxUniforms::border_type},
+        {"Edge Mode", -1, 0, &FringeluxUniforms::border_type},
+        {"Edge Mode", 0, 0, &FringeluxUniforms::border_type},
+        {"Edge Mode", 3, 3, &FringeluxUniforms::border_type},
+    };
+    for (const IntCase& c : ints) {
+        FringeluxUniforms u{};
+        EXPECT_EQ(fringelux::kParams.fetch(OneValueSource{c.entry, c.value, 0.0f}, u), 0);
+        EXPECT_EQ(u.*c.member, c.expected) << c.entry << " " << c.value;
+    }
+
+    struct FloatCase {
+        const char* entry;
+        float value;
+        float expected;
+        float FringeluxUniforms::*member;
+    };
+    const FloatCase floats[] = {
+        {"Strength", 1e6f, 5.0f, &FringeluxUniforms::strength},
+        {"Strength", 5.5f, 5.0f, &FringeluxUniforms::strength},
+        {"Strength", -0.1f, 0.0f, &FringeluxUniforms::strength},
+        {"Strength", kInf, 5.0f, &FringeluxUniforms::strength},
+        {"Strength", -kInf, 0.0f, &FringeluxUniforms::strength},
+        {"Strength", kNaN, 0.4f, &FringeluxUniforms::strength},
+        {"Strength", 2.5f, 2.5f, &FringeluxUniforms::strength},
+        {"Separation", 2.5f, 1.0f, &FringeluxUniforms::overlap},
+        {"Separation", -kInf, 0.0f, &FringeluxUniforms::overlap},
+        {"Separation", kNaN, 1.0f, &FringeluxUniforms::overlap},
+        {"Separation", 0.25f, 0.25f, &FringeluxUniforms::overlap},
+        {"Edge Attraction Power", 0.0f, 1.0f, &FringeluxUniforms::power},
+        {"Edge Attraction Power", 100.0f, 8.0f, &FringeluxUniforms::power},
+        {"Edge Attraction Power", kInf, 8.0f, &FringeluxUniforms::power},
+        {"Edge Attraction Power", -kInf, 1.0f, &FringeluxUniforms::power},
+        {"Edge Attraction Power", kNaN, 4.0f, &FringeluxUniforms::power},
+        {"Edge Attraction Power", 3.0f, 3.0f, &FringeluxUniforms::power},
+    };
+    for (const FloatCase& c : floats) {
+        FringeluxUniforms u{};
+        EXPECT_EQ(fringelux::kOfxParams.fetch(OneValueSource{c.entry, 0, c.value}, u), 0);
+        // The bounds and defaults are the table's, through the sources' own arithmetic.
+        EXPECT_EQ(u.*c.member, c.expected) << c.entry << " " << c.value;
+    }
+}
+
+// A percentage slider's range is held in uniform units (x 0.01), its NaN becomes its default.
+TEST(ParamFetch, HoldsAPercentageSliderInUniformUnits) {
+    const auto set = up::makeSet<FringeluxUniforms>(up::floatSlider<FringeluxUniforms>(
+        9, &FringeluxUniforms::power, "Percent", 10.0f, 100.0f, 50.0f, 1, up::kFlagPercent));
+    const std::pair<float, float> cases[] = {{5.0f, 100.0f * 0.01f},
+                                             {0.0f, 10.0f * 0.01f},
+                                             {std::numeric_limits<float>::quiet_NaN(), 50.0f * 0.01f},
+                                             {0.75f, 0.75f}};
+    for (const auto& [value, expected] : cases) {
+        FringeluxUniforms u{};
+        set.fetch(OneValueSource{"Percent", 0, value}, u);
+        EXPECT_EQ(u.power, expected) << value;
+    }
+}
+
+// Only what a read stored is held: a failed read leaves the caller's value alone.
+TEST(ParamFetch, AFailedReadIsNotHeld) {
+    RecordingSource source;
+    source.failing = "Samples";
+    FringeluxUniforms u{};
+    u.samples = 1000;
+    fringelux::kOfxParams.fetch(source, u);
+    EXPECT_EQ(u.samples, 1000u);
 }
 
 TEST(ParamDefaults, FillTheTableDefaults) {

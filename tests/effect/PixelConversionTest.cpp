@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfenv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -289,6 +290,77 @@ TEST(PixelConversion, RefusedCallsLeaveTheDestinationUntouched) {
             << c.what;
         EXPECT_EQ(out, outBefore) << c.what;
     }
+}
+
+// Row bytes are a signed stride carried in a size_t (the render function widens a host's signed
+// row bytes with their sign). Strides whose length is shorter than a row of pixels, and frames
+// whose last row lies further away than an address offset reaches, are refused before anything
+// is read: accepting them would walk outside the frame.
+TEST(PixelConversion, RowBytesThatCannotBeWalkedAreRefused) {
+    constexpr int kWidth = 3;
+    constexpr std::size_t kRow = kWidth * sizeof(dv::Pix32);
+    const auto negative = [](std::size_t length) { return std::size_t{0} - length; };
+    struct Case {
+        const char* what;
+        std::size_t rowBytes;
+        int height;
+    };
+    const Case cases[] = {
+        {"negative stride shorter than a row", negative(16), 2},
+        {"negative stride one byte short", negative(kRow - 1), 2},
+        {"negative stride one byte short, one row", negative(kRow - 1), 1},
+        {"last row beyond an offset", static_cast<std::size_t>(PTRDIFF_MAX / 2), 3},
+        {"last row beyond an offset, going down", negative(static_cast<std::size_t>(PTRDIFF_MAX / 2)), 3},
+        {"the most negative stride, two rows", std::size_t{1} << 63, 2},
+        {"the largest stride, two rows", static_cast<std::size_t>(PTRDIFF_MAX), 2},
+    };
+    const std::vector<std::uint8_t> host(kRow, 0x55);
+    const std::vector<dv::PixHalf> gpuSrc(kWidth, dv::PixHalf{1, 2, 3, 4});
+    for (const Case& c : cases) {
+        std::vector<dv::PixHalf> gpu(kWidth * 3, dv::PixHalf{0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA});
+        const auto gpuBefore = gpu;
+        EXPECT_TRUE(
+            convertToGPU(host.data(), c.rowBytes, gpu.data(), kWidth, c.height, PixelFormat::DV_F32_RGBA))
+            << c.what;
+        EXPECT_EQ(0, std::memcmp(gpu.data(), gpuBefore.data(), gpu.size() * sizeof(dv::PixHalf))) << c.what;
+
+        std::vector<std::uint8_t> out(kRow, 0xCC);
+        EXPECT_TRUE(
+            convertFromGPU(gpuSrc.data(), out.data(), c.rowBytes, kWidth, c.height, PixelFormat::DV_F32_RGBA))
+            << c.what;
+        EXPECT_EQ(out, std::vector<std::uint8_t>(kRow, 0xCC)) << c.what;
+    }
+}
+
+// A negative stride whose length holds a row walks the rows down in memory from the first one,
+// as a bottom-up host frame lies, without touching its padding.
+TEST(PixelConversion, ANegativeStrideWalksTheRowsDownInMemory) {
+    constexpr int kWidth = 5;
+    constexpr int kHeight = 4;
+    constexpr std::size_t kStride = kWidth * sizeof(dv::Pix8) + 7;
+    std::vector<std::uint8_t> host(kStride * kHeight, 0xEE);
+    for (int row = 0; row < kHeight; ++row) {  // memory order
+        for (std::size_t b = 0; b < kWidth * sizeof(dv::Pix8); ++b) {
+            host[static_cast<std::size_t>(row) * kStride + b] =
+                static_cast<std::uint8_t>(static_cast<std::size_t>(row) * 40 + b);
+        }
+    }
+    const std::size_t rowBytes = std::size_t{0} - kStride;
+    std::uint8_t* const first = host.data() + (kHeight - 1) * kStride;  // row 0 is the last in memory
+    std::vector<dv::PixHalf> gpu(kWidth * kHeight);
+    ASSERT_FALSE(convertToGPU(first, rowBytes, gpu.data(), kWidth, kHeight, PixelFormat::DV_U8_RGBA));
+    for (int y = 0; y < kHeight; ++y) {
+        const std::uint8_t expected = static_cast<std::uint8_t>((kHeight - 1 - y) * 40);
+        EXPECT_EQ(gpu[static_cast<std::size_t>(y * kWidth)].red, floatToHalf(expected / 255.0f)) << y;
+    }
+
+    std::vector<std::uint8_t> back(host.size(), 0xEE);
+    for (int row = 0; row < kHeight; ++row) {
+        std::memset(back.data() + static_cast<std::size_t>(row) * kStride, 0, kWidth * sizeof(dv::Pix8));
+    }
+    ASSERT_FALSE(convertFromGPU(gpu.data(), back.data() + (kHeight - 1) * kStride, rowBytes, kWidth, kHeight,
+                                PixelFormat::DV_U8_RGBA));
+    EXPECT_EQ(back, host);  // every pixel in its place, every padding byte untouched
 }
 
 TEST(PixelConversion, RowPaddingIsNeverTouched) {

@@ -328,6 +328,25 @@ TEST_F(RenderTest, ConcurrentFramesOnSeveralThreadsMatchASingleFrame) {
     }
 }
 
+// A block filled by the caller itself, not through the parameter table: the loop count stays
+// within the table's Samples, so such a caller cannot make a frame cost more either.
+TEST_F(RenderTest, ASampleCountAboveTheTablesRendersAsTheLargestOne) {
+    const Frame frame = smoothFrame(16, 10);
+    HostImage input = HostImage::from(frame, PixelFormat::DV_F32_RGBA);
+    HostImage largest(PixelFormat::DV_F32_RGBA, frame.width, frame.height);
+    FringeluxUniforms u = fringelux::params::defaultUniforms();
+    u.samples = 64;
+    ASSERT_EQ(renderImage(input, largest, u), 0);
+
+    HostImage output(PixelFormat::DV_F32_RGBA, frame.width, frame.height);
+    SimpleWorld in = input.world();
+    SimpleWorld out = output.world();
+    u.samples = 1000000;
+    ASSERT_EQ(Render(&in, &out, PixelFormat::DV_F32_RGBA, &u), 0);
+    EXPECT_EQ(output.bytes, largest.bytes);
+    EXPECT_EQ(u.samples, 64u);
+}
+
 TEST(RenderWithoutEngine, RefusesWhenTheEngineIsNotInitialised) {
     HostImage input = HostImage::from(smoothFrame(4, 4), PixelFormat::DV_U8_RGBA);
     HostImage output(PixelFormat::DV_U8_RGBA, 4, 4);

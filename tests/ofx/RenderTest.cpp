@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,88 @@ TEST_P(RenderDepths, matches_the_model_with_the_hosts_parameter_values) {
 INSTANTIATE_TEST_SUITE_P(AllDepths, RenderDepths,
                          ::testing::Values(kOfxBitDepthByte, kOfxBitDepthShort, kOfxBitDepthHalf,
                                            kOfxBitDepthFloat));
+
+// A host value beyond a parameter's declared range renders exactly as the bound it is held to, a
+// NaN as the parameter's default; so no value makes a frame cost more than the largest declared
+// setting (Samples 10^6 used to be the shader's loop count).
+TEST_F(Render, out_of_range_and_non_finite_values_render_as_the_values_they_are_held_to) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr int kIntMin = std::numeric_limits<int>::min();
+    constexpr int kIntMax = std::numeric_limits<int>::max();
+    struct Case {
+        const char* what;
+        const char* param;
+        double value;  // the host's value (an integer for Samples and the choices)
+        double held;   // the in-range value it must render as
+    };
+    const Case cases[] = {
+        {"samples 10^6", "param_1_samples", 1e6, 64},
+        {"samples 65", "param_1_samples", 65, 64},
+        {"samples INT_MAX", "param_1_samples", kIntMax, 64},
+        {"samples 0", "param_1_samples", 0, 1},
+        {"samples -3", "param_1_samples", -3, 1},
+        {"samples INT_MIN", "param_1_samples", kIntMin, 1},
+        {"strength 10^6", "param_2_strength", 1e6, 5},
+        {"strength 5.01", "param_2_strength", 5.01, 5},
+        {"strength -1", "param_2_strength", -1, 0},
+        {"strength beyond float", "param_2_strength", 1e300, 5},
+        {"strength +inf", "param_2_strength", kInf, 5},
+        {"strength -inf", "param_2_strength", -kInf, 0},
+        {"strength NaN", "param_2_strength", kNaN, 0.4},
+        {"separation 7", "param_10_separation", 7, 1},
+        {"separation -0.5", "param_10_separation", -0.5, 0},
+        {"separation -inf", "param_10_separation", -kInf, 0},
+        {"separation NaN", "param_10_separation", kNaN, 1},
+        {"power 0", "param_9_edge_attraction_power", 0, 1},
+        {"power 9", "param_9_edge_attraction_power", 9, 8},
+        {"power below float", "param_9_edge_attraction_power", -1e300, 1},
+        {"power +inf", "param_9_edge_attraction_power", kInf, 8},
+        {"power -inf", "param_9_edge_attraction_power", -kInf, 1},
+        {"power NaN", "param_9_edge_attraction_power", kNaN, 4},
+        {"direction 3", "param_11_direction", 3, 2},
+        {"direction -1", "param_11_direction", -1, 0},
+        {"direction INT_MAX", "param_11_direction", kIntMax, 2},
+        {"edge mode 4", "param_7_edge_mode", 4, 3},
+        {"edge mode -2", "param_7_edge_mode", -2, 0},
+        {"edge mode INT_MIN", "param_7_edge_mode", kIntMin, 0},
+    };
+    const Frame source = pattern(kOfxBitDepthFloat, 16, 10, 8);
+    Effect& instance = instanceWith(source);
+    auto render = [&](const char* param, double value) {
+        applySettings(instance, Settings{});
+        ofxhost::Param* p = instance.param(param);
+        p->intValue = p->type == kOfxParamTypeDouble ? 0 : static_cast<int>(value);
+        p->doubleValue = value;
+        EXPECT_EQ(host_.render(instance, 0.0, wholeOf(source)), kOfxStatOK);
+        const Frame output = instance.clip("Output")->frame;
+        EXPECT_TRUE(output.paddingIntact());
+        return output;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Frame out = render(c.param, c.value);
+        EXPECT_EQ(out.bytes, render(c.param, c.held).bytes);
+        // Rendered by the pass with the held value.
+        Settings held;
+        const std::string name = c.param;
+        if (name == "param_1_samples") {
+            held.samples = static_cast<int>(c.held);
+        } else if (name == "param_2_strength") {
+            held.strength = c.held;
+        } else if (name == "param_10_separation") {
+            held.separation = c.held;
+        } else if (name == "param_9_edge_attraction_power") {
+            held.power = c.held;
+        } else if (name == "param_11_direction") {
+            held.direction = static_cast<int>(c.held);
+        } else {
+            held.edgeMode = static_cast<int>(c.held);
+        }
+        const FringeluxUniforms u = uniformsOf(held, source.width, source.height);
+        EXPECT_LE(largestDifference(out, effecttest::modelChromatic(modelInput(source), u)), 2.0 / 255.0);
+    }
+}
 
 TEST_F(Render, an_instance_of_the_general_context_renders_the_same) {
     ASSERT_EQ(host_.describeInContext(ofxtest::kGeneral), kOfxStatOK);

@@ -1,7 +1,9 @@
 #include "FrameServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include "AE_EffectSuites.h"
@@ -41,19 +43,30 @@ bool registeredParam(PF_ParamIndex index, PF_ParamDef& def) {
     return false;
 }
 
+// A value as a 32-bit integer of a definition holds it, rounded: beyond that range the nearest
+// end, as a host's own storage keeps it (a NaN has no integer form and becomes 0).
+A_long asInteger(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    const double lowest = std::numeric_limits<A_long>::min();
+    const double highest = std::numeric_limits<A_long>::max();
+    return static_cast<A_long>(std::clamp(std::round(value), lowest, highest));
+}
+
 void applyValue(PF_ParamDef& def, double value) {
     switch (def.param_type) {
         case PF_Param_SLIDER:
-            def.u.sd.value = static_cast<PF_ParamValue>(std::lround(value));
+            def.u.sd.value = asInteger(value);
             break;
         case PF_Param_FIX_SLIDER:
-            def.u.fd.value = static_cast<PF_Fixed>(std::lround(value * 65536.0));
+            def.u.fd.value = asInteger(value * 65536.0);
             break;
         case PF_Param_FLOAT_SLIDER:
             def.u.fs_d.value = value;
             break;
         case PF_Param_POPUP:
-            def.u.pd.value = static_cast<PF_ParamValue>(std::lround(value));
+            def.u.pd.value = asInteger(value);
             break;
         default:
             break;

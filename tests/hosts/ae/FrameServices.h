@@ -16,7 +16,8 @@
 // (recorded by add_param) with the current value: the job's own value when it has one, else the
 // process-wide table (`setParamValue`, also set from the command line), else the registered
 // default. Values are given as the user sees them: slider integers, fixed sliders in their units
-// (stored as 16.16), float sliders, popups by their 1-based choice. Index 0 is the input layer.
+// (stored as 16.16), float sliders, popups by their 1-based choice; any value is passed on, out of
+// range or not, the integer forms rounded and held to 32 bits. Index 0 is the input layer.
 //
 // Knobs: `fail[<call>] = error` makes every call of that name return the error (517 included)
 // without doing anything; "checkout_param:<index>" fails one parameter only.

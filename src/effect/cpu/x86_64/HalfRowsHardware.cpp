@@ -11,6 +11,7 @@
 // scaled as the codec's tables were filled, in the same IEEE single-precision steps (division,
 // multiplication, the added half, clamping and truncation); those round by the thread's mode,
 // so every row runs in the default state and puts the caller's back afterwards.
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <cstdint>
@@ -198,7 +199,10 @@ constexpr FromGpuKernel<Dst> kWidenToFloats = &inDefaultFloatState<dv::PixHalf, 
 
 bool cpuHasF16c() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0 && __builtin_cpu_supports("f16c") != 0;
+    // F16C from CPUID leaf 1 (ECX bit 29) directly: not every compiler's feature test names it.
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    const bool f16c = __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
+    return __builtin_cpu_supports("avx") != 0 && f16c;
 }
 
 }  // namespace
