@@ -6,9 +6,6 @@
 // reads, the lines still arrive, each one whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,8 +15,7 @@
 #include <vector>
 
 #include "LoopbackHttpServer.h"
-
-extern char** environ;
+#include "platform/linux/ChildStreams.h"
 
 namespace {
 
@@ -37,13 +33,11 @@ void PrintTo(const PipeCase& c, std::ostream* os) {
 }
 
 struct HostRun {
-    bool ended = false;  // by itself before the deadline
-    int status = -1;     // exit status, or 128 + the signal that ended it
+    testsupport::ChildResult child;
     std::string output;  // what a reading parent received
 };
 
-// Starts the host with both standard streams on the write end of a new pipe and waits for it,
-// at most `deadline`; a host still running then is killed.
+// Runs the host with both standard streams on the write end of a new pipe, read as `reader` says.
 HostRun runHost(Reader reader, const std::string& server, std::chrono::milliseconds deadline) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -53,41 +47,6 @@ HostRun runHost(Reader reader, const std::string& server, std::chrono::milliseco
         ::close(ends[0]);
         ends[0] = -1;
     }
-    std::vector<std::string> texts{FRINGELUX_OUTPUT_HOST, server, "8", "1000"};
-    std::vector<char*> argv;
-    for (auto& text : texts) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-    // The host starts as a shell starts a program: SIGPIPE at its default, nothing blocked.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ::close(ends[1]);
-    if (spawned != 0) {
-        if (ends[0] >= 0) {
-            ::close(ends[0]);
-        }
-        throw std::runtime_error("posix_spawn failed");
-    }
-
     HostRun run;
     std::thread drain;
     if (reader == Reader::Reads) {
@@ -99,27 +58,22 @@ HostRun runHost(Reader reader, const std::string& server, std::chrono::milliseco
             }
         });
     }
-    int status = 0;
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    for (;;) {
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            run.ended = true;
-            break;
+    try {
+        run.child = testsupport::runChildOn(ends[1], FRINGELUX_OUTPUT_HOST, {server, "8", "1000"}, deadline);
+    } catch (...) {
+        ::close(ends[1]);
+        if (drain.joinable()) {
+            drain.join();
         }
-        if (std::chrono::steady_clock::now() >= end) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(20ms);
+        throw;
     }
+    ::close(ends[1]);
     if (drain.joinable()) {
-        drain.join();  // the write end closed with the host
+        drain.join();  // at the end of the data: the host and this side have closed the write end
     }
     if (ends[0] >= 0) {
         ::close(ends[0]);
     }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }
 
@@ -128,9 +82,9 @@ class OutputPipe : public ::testing::TestWithParam<PipeCase> {};
 TEST_P(OutputPipe, the_host_ends_by_itself_with_its_streams_and_signals_as_they_were) {
     testsupport::LoopbackHttpServer server;
     const HostRun run = runHost(GetParam().reader, server.baseUrl(), 30s);
-    EXPECT_TRUE(run.ended) << "the host was still running at the deadline (blocked in a write)";
-    EXPECT_EQ(run.status, 0) << "128 + 13: killed by SIGPIPE; 3: descriptor flags changed; 4: SIGPIPE "
-                                "disposition or mask changed";
+    EXPECT_TRUE(run.child.ended) << "the host was still running at the deadline (blocked in a write)";
+    EXPECT_EQ(run.child.status, 0) << "128 + 13: killed by SIGPIPE; 3: descriptor flags changed; 4: SIGPIPE "
+                                      "disposition or mask changed";
     EXPECT_FALSE(server.requests().empty());  // the client did run
 
     if (GetParam().reader == Reader::Reads) {
