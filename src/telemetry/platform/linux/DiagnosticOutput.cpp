@@ -106,9 +106,22 @@ void writeNonBlocking(int fd, const struct stat& target, std::string_view line) 
     ::close(own);
 }
 
+// The calling thread is the host's: its errno is as it was when the line is done.
+class KeepErrno {
+public:
+    KeepErrno() : saved_(errno) {}
+    ~KeepErrno() { errno = saved_; }
+    KeepErrno(const KeepErrno&) = delete;
+    KeepErrno& operator=(const KeepErrno&) = delete;
+
+private:
+    int saved_;
+};
+
 }  // namespace
 
 void writeLine(Stream stream, std::string_view line) {
+    const KeepErrno keep;
     const int fd = stream == Stream::kError ? STDERR_FILENO : STDOUT_FILENO;
     struct stat target {};
     if (::fstat(fd, &target) != 0) {
