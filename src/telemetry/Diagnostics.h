@@ -5,7 +5,7 @@
 // lines of different threads do not interleave and none waits in a buffer. The streams are the
 // host's: a line that the stream cannot take at once (a full pipe, one without a reader) is
 // dropped, never waited for, and never raises SIGPIPE; the host's descriptors, signal
-// dispositions and errno stay as they were.
+// dispositions and errno (on Windows the last-error value) stay as they were.
 #include <string_view>
 
 namespace PostHog::diag {

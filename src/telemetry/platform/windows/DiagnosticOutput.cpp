@@ -40,9 +40,22 @@ bool pipeTakesAtOnce(HANDLE pipe, std::size_t size) {
     return info.WriteQuotaAvailable >= size;
 }
 
+// The calling thread is the host's: its last-error value is as it was when the line is done.
+class KeepLastError {
+public:
+    KeepLastError() : saved_(::GetLastError()) {}
+    ~KeepLastError() { ::SetLastError(saved_); }
+    KeepLastError(const KeepLastError&) = delete;
+    KeepLastError& operator=(const KeepLastError&) = delete;
+
+private:
+    DWORD saved_;
+};
+
 }  // namespace
 
 void writeLine(Stream stream, std::string_view line) {
+    const KeepLastError keep;
     HANDLE out = ::GetStdHandle(stream == Stream::kError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     if (out == nullptr || out == INVALID_HANDLE_VALUE) {
         return;
