@@ -2,92 +2,55 @@
 // cannot take them: the reader has gone (`host | head` after head quit) or never reads. The host,
 // a child process running the client with 8 threads of track calls and a shutdown, must end by
 // itself before the deadline with exit status 0: not killed by SIGPIPE, not blocked in a write,
-// its descriptors' flags and its SIGPIPE disposition and mask as they were. With a reader that
-// reads, the lines still arrive, each one whole.
-#include <fcntl.h>
+// its streams' settings and its SIGPIPE disposition and masks as they were (HostState.h). With a
+// reader that reads, the lines still arrive, each one whole.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "ChildPipe.h"
 #include "LoopbackHttpServer.h"
-#include "platform/linux/ChildStreams.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-enum class Reader { Gone, NeverReads, Reads };
+using testsupport::PipeReader;
 
 struct PipeCase {
     const char* name;
-    Reader reader;
+    PipeReader reader;
 };
 
 void PrintTo(const PipeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-struct HostRun {
-    testsupport::ChildResult child;
-    std::string output;  // what a reading parent received
+const PipeCase kCases[] = {
+    {"ReaderGone", PipeReader::Gone},
+    {"NeverDrained", PipeReader::NeverReads},
+#if !defined(_WIN32)
+    // Wine's pipes report no free write quota, so under Wine a Windows build drops every line
+    // into a pipe: only Linux shows the lines arriving.
+    {"Drained", PipeReader::Reads},
+#endif
 };
-
-// Runs the host with both standard streams on the write end of a new pipe, read as `reader` says.
-HostRun runHost(Reader reader, const std::string& server, std::chrono::milliseconds deadline) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe2 failed");
-    }
-    if (reader == Reader::Gone) {
-        ::close(ends[0]);
-        ends[0] = -1;
-    }
-    HostRun run;
-    std::thread drain;
-    if (reader == Reader::Reads) {
-        drain = std::thread([&run, fd = ends[0]] {
-            char buffer[4096];
-            ssize_t n = 0;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-                run.output.append(buffer, static_cast<std::size_t>(n));
-            }
-        });
-    }
-    try {
-        run.child = testsupport::runChildOn(ends[1], FRINGELUX_OUTPUT_HOST, {server, "8", "1000"}, deadline);
-    } catch (...) {
-        ::close(ends[1]);
-        if (drain.joinable()) {
-            drain.join();
-        }
-        throw;
-    }
-    ::close(ends[1]);
-    if (drain.joinable()) {
-        drain.join();  // at the end of the data: the host and this side have closed the write end
-    }
-    if (ends[0] >= 0) {
-        ::close(ends[0]);
-    }
-    return run;
-}
 
 class OutputPipe : public ::testing::TestWithParam<PipeCase> {};
 
 TEST_P(OutputPipe, the_host_ends_by_itself_with_its_streams_and_signals_as_they_were) {
     testsupport::LoopbackHttpServer server;
-    const HostRun run = runHost(GetParam().reader, server.baseUrl(), 30s);
-    EXPECT_TRUE(run.child.ended) << "the host was still running at the deadline (blocked in a write)";
-    EXPECT_EQ(run.child.status, 0) << "128 + 13: killed by SIGPIPE; 3: descriptor flags changed; 4: SIGPIPE "
-                                      "disposition or mask changed";
+    const testsupport::ChildResult run = testsupport::runChildOnPipe(GetParam().reader, FRINGELUX_OUTPUT_HOST,
+                                                                     {server.baseUrl(), "8", "1000"}, 30s);
+    EXPECT_TRUE(run.ended) << "the host was still running at the deadline (blocked in a write)";
+    EXPECT_EQ(run.status, 0) << "128 + 13: killed by SIGPIPE; 3: the host's stream or signal settings "
+                                "changed; 4: a thread's signal mask changed";
     EXPECT_FALSE(server.requests().empty());  // the client did run
 
-    if (GetParam().reader == Reader::Reads) {
+    if (GetParam().reader == PipeReader::Reads) {
         ASSERT_FALSE(run.output.empty());
         EXPECT_EQ(run.output.back(), '\n');
         EXPECT_EQ(run.output.rfind("[PostHog] Initialized, distinct_id: tester-1...\n", 0), 0U) << run.output;
@@ -102,10 +65,7 @@ TEST_P(OutputPipe, the_host_ends_by_itself_with_its_streams_and_signals_as_they_
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, OutputPipe,
-                         ::testing::Values(PipeCase{"ReaderGone", Reader::Gone},
-                                           PipeCase{"NeverDrained", Reader::NeverReads},
-                                           PipeCase{"Drained", Reader::Reads}),
+INSTANTIATE_TEST_SUITE_P(Readers, OutputPipe, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -1,7 +1,6 @@
-// The child launcher on Linux: posix_spawn with the output file (or the caller's descriptor) as
+// The child launcher on Linux: posix_spawn with the output file or a pipe's write end as
 // descriptors 1 and 2, and waitpid polled until the deadline.
 #include "ChildProcess.h"
-#include "ChildStreams.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,12 +11,15 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ChildPipe.h"
 #include "TempDir.h"
 
 extern char** environ;
 
 namespace testsupport {
+namespace {
 
+// Runs the child with descriptors 1 and 2 on `output`, which stays open here.
 ChildResult runChildOn(int output, const std::filesystem::path& program,
                        const std::vector<std::string>& arguments, std::chrono::milliseconds deadline) {
     std::vector<std::string> texts{program.string()};
@@ -71,6 +73,8 @@ ChildResult runChildOn(int output, const std::filesystem::path& program,
     return result;
 }
 
+}  // namespace
+
 ChildResult runChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                      std::chrono::milliseconds deadline) {
     const TempDir folder("fringelux-child");
@@ -88,6 +92,48 @@ ChildResult runChild(const std::filesystem::path& program, const std::vector<std
     }
     ::close(output);
     result.output = readFile(outputFile);
+    return result;
+}
+
+ChildResult runChildOnPipe(PipeReader reader, const std::filesystem::path& program,
+                           const std::vector<std::string>& arguments, std::chrono::milliseconds deadline) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe2 failed");
+    }
+    if (reader == PipeReader::Gone) {
+        ::close(ends[0]);
+        ends[0] = -1;
+    }
+    std::string read;
+    std::thread drain;
+    if (reader == PipeReader::Reads) {
+        drain = std::thread([&read, fd = ends[0]] {
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+                read.append(buffer, static_cast<std::size_t>(n));
+            }
+        });
+    }
+    ChildResult result;
+    try {
+        result = runChildOn(ends[1], program, arguments, deadline);
+    } catch (...) {
+        ::close(ends[1]);
+        if (drain.joinable()) {
+            drain.join();
+        }
+        throw;
+    }
+    ::close(ends[1]);
+    if (drain.joinable()) {
+        drain.join();  // at the end of the data: the child and this side have closed the write end
+    }
+    if (ends[0] >= 0) {
+        ::close(ends[0]);
+    }
+    result.output = read;
     return result;
 }
 
