@@ -16,7 +16,6 @@
 namespace {
 
 using aehost::App;
-using aehost::Host;
 
 enum class Knob { None, Withhold, Empty, NoBasicSuite, FailLock };
 enum class Stage { Setup, Frames, Panel, Setdown };
@@ -27,9 +26,9 @@ struct BalanceCase {
     const char* name;
     App app;
     Knob knob;
-    const char* suite;  // Withhold and Empty; the n-th lock from the stage on for FailLock
-    int lock;
-    Stage from;  // the knob holds from this stage until set-down (or through it, when it is set-down)
+    const char* suite;  // Withhold and Empty
+    int lock;           // FailLock: the n-th lock from the stage on is refused
+    Stage from;         // the knob holds from this stage until set-down (or through it, when it is set-down)
     PF_Err setup, smartRender, render, panel;
 };
 
