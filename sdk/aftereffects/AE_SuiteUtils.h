@@ -9,15 +9,20 @@
 // - `AEFX_AcquireSuite` ignores AcquireSuite's result: only a NULL table (or a NULL basic suite)
 //   fails, with 516, PF_OutFlag_DISPLAY_ERROR_MESSAGE in out_data->out_flags and the error string
 //   (default "Not able to acquire AEFX Suite.") written into out_data->return_msg with the host's
-//   sprintf. `AEFX_ReleaseSuite` fails likewise only without a basic suite.
+//   sprintf. A NULL table that came with a zero result is released again before it fails, so on
+//   failure the caller holds nothing. `AEFX_ReleaseSuite` fails likewise only without a basic
+//   suite.
 // - `AEFX_AcquireDrawbotSuites` fills the Draw, Supplier, Surface and Path members of a
 //   DRAWBOT_Suites record through AEFX_AcquireSuite, stopping at the first failure (a NULL
-//   record gives 514 with the flag and its own message); `AEFX_ReleaseDrawbotSuites` releases
-//   the four and returns 0.
+//   record gives 514 with the flag and its own message); the members acquired are the non-NULL
+//   ones. `AEFX_ReleaseDrawbotSuites` releases all four whatever was acquired and returns 0: after
+//   a partial acquisition, release the record's non-NULL members one by one instead.
 // - `AEFX_SuiteScoper` acquires one suite for its lifetime: only an error result counts (a zero
 //   result with a NULL table passes unnoticed); unless a missing suite is allowed it then sets the
-//   flag and message when out_data is given and throws the integer 13 (A_Err_MISSING_SUITE). It
-//   releases only a suite it acquired.
+//   flag and message when out_data is given and throws the integer 13 (A_Err_MISSING_SUITE). A
+//   NULL basic suite is an error of its own, allowed-missing or not: the flag and message when
+//   out_data is given, then the integer PF_Err 516 as the other helpers give. It releases only a
+//   suite it acquired.
 // - `UnionLRect` grows a rectangle to the bounding box of itself and another; empty rectangles
 //   (left >= right or top >= bottom) add nothing, and an empty target becomes a copy.
 #include "AE_Drawbot.h"
@@ -75,6 +80,13 @@ public:
     AEFX_SuiteScoper(PF_InData* in_data, const char* name, int version, PF_OutData* out_data = nullptr,
                      const char* error_string = nullptr)
         : in_data_(in_data), name_(name), version_(version) {
+        if (in_data->pica_basicP == nullptr) {
+            if (out_data != nullptr) {
+                aefx_detail::reportSuiteError(
+                    in_data, out_data, error_string != nullptr ? error_string : kAEFXAcquireSuiteError);
+            }
+            throw static_cast<PF_Err>(PF_Err_BAD_CALLBACK_PARAM);
+        }
         const void* suite = nullptr;
         const SPErr err = in_data->pica_basicP->AcquireSuite(name, version, &suite);
         if (err != 0) {

@@ -38,7 +38,6 @@ public:
             step_();
         }
     }
-    void dismiss() { pending_ = false; }
 
 private:
     Step step_;
@@ -97,9 +96,10 @@ PF_Err DrawEvent(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[] /*para
     }
     PF_Err err = PF_Err_NONE;
 
-    DRAWBOT_Suites drawbot{};
-    err = logHostResult(AEFX_AcquireDrawbotSuites(in_data, out_data, &drawbot));
-    Finally releaseDrawbot([&] { AEFX_ReleaseDrawbotSuites(in_data, out_data); });
+    // Only the suites the host handed out go back to it, also when one of the four is missing.
+    ui::DrawbotSuites drawbotSuites(in_data, out_data);
+    err = drawbotSuites.result;
+    DRAWBOT_Suites& drawbot = drawbotSuites.suites;
 
     DRAWBOT_DrawRef drawRef = nullptr;
     if (err == PF_Err_NONE) {
@@ -119,8 +119,7 @@ PF_Err DrawEvent(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[] /*para
         }
     }
     if (drawRef == nullptr) {
-        releaseDrawbot.dismiss();
-        const PF_Err release = AEFX_ReleaseDrawbotSuites(in_data, out_data);
+        const PF_Err release = drawbotSuites.release();
         logger::log(logger::lvl::err) << "Cannot acquire Drawing Reference";
         return err != PF_Err_NONE ? err : release;
     }
@@ -243,8 +242,7 @@ PF_Err DrawEvent(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[] /*para
     box.reset();
     background.reset();
 
-    releaseDrawbot.dismiss();
-    const PF_Err release = AEFX_ReleaseDrawbotSuites(in_data, out_data);
+    const PF_Err release = drawbotSuites.release();
     const PF_Err result = err != PF_Err_NONE ? err : release;
     if (result == PF_Err_NONE) {
         extra->evt_out_flags = PF_EO_HANDLED_EVENT;

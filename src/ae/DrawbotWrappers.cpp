@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "AE_SuiteUtils.h"
 #include "ErrorNames.h"
 
 using fringelux::ae::logHostResult;
@@ -22,6 +23,35 @@ DRAWBOT_ObjectRef objectOf(Ref ref) {
 }
 
 }  // namespace
+
+DrawbotSuites::DrawbotSuites(PF_InData* in_data, PF_OutData* out_data)
+    : in_data_(in_data), out_data_(out_data) {
+    result = logHostResult(AEFX_AcquireDrawbotSuites(in_data_, out_data_, &suites));
+}
+
+DrawbotSuites::~DrawbotSuites() {
+    release();
+}
+
+PF_Err DrawbotSuites::release() {
+    // In the order of acquisition; each member is emptied as it goes back, so none goes twice.
+    PF_Err err = PF_Err_NONE;
+    const auto giveBack = [&](auto*& table, const char* name, int version) {
+        if (table == nullptr) {
+            return;
+        }
+        table = nullptr;
+        const PF_Err released = AEFX_ReleaseSuite(in_data_, out_data_, name, version, nullptr);
+        if (err == PF_Err_NONE) {
+            err = released;
+        }
+    };
+    giveBack(suites.drawbot_suiteP, kDRAWBOT_DrawSuite, kDRAWBOT_DrawSuite_Version1);
+    giveBack(suites.supplier_suiteP, kDRAWBOT_SupplierSuite, kDRAWBOT_SupplierSuite_Version1);
+    giveBack(suites.surface_suiteP, kDRAWBOT_SurfaceSuite, kDRAWBOT_SurfaceSuite_Version2);
+    giveBack(suites.path_suiteP, kDRAWBOT_PathSuite, kDRAWBOT_PathSuite_Version1);
+    return err;
+}
 
 ColoredBrush::ColoredBrush(DRAWBOT_Suites& drawbotSuites, DRAWBOT_SupplierRef supplierRef,
                            DRAWBOT_ColorRGBA colour)

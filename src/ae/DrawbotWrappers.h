@@ -11,6 +11,10 @@
 // - `Font`: the host's default font at `size` (the supplier's default size when 0) and a brush of
 //   its colour; each step runs only after the previous one succeeded. The destructor releases the
 //   brush and then, only when that release succeeded, the font.
+// - `DrawbotSuites`: the four Drawbot suites for one event, acquired with
+//   AEFX_AcquireDrawbotSuites (its result, logged, in `result`). `release` gives back exactly the
+//   suites that were acquired, once (the host sees no release of a suite it refused); the
+//   destructor releases whatever is still held.
 // `stringToUTF16Char` converts strict UTF-8 into a new zero-terminated array of UTF-16 units that
 // the caller releases with delete[]; text that is not valid UTF-8 throws std::range_error.
 #include <string>
@@ -19,6 +23,24 @@
 #include "AE_Effect.h"
 
 namespace ui {
+
+class DrawbotSuites {
+public:
+    DrawbotSuites(PF_InData* in_data, PF_OutData* out_data);
+    ~DrawbotSuites();
+    DrawbotSuites(const DrawbotSuites&) = delete;
+    DrawbotSuites& operator=(const DrawbotSuites&) = delete;
+
+    // The first failed release (0 when all went back or nothing was held).
+    PF_Err release();
+
+    PF_Err result = PF_Err_NONE;
+    DRAWBOT_Suites suites{};
+
+private:
+    PF_InData* in_data_;
+    PF_OutData* out_data_;
+};
 
 class ColoredBrush {
 public:

@@ -13,8 +13,10 @@
 #include "FrameHandlers.h"
 #include "Logger.h"
 #include "RenderUnified.h"
+#include "RequiredSuite.h"
 
 using fringelux::ae::logHostResult;
+using fringelux::ae::requireSuite;
 
 namespace {
 
@@ -30,14 +32,6 @@ A_long scaledSize(A_long size, const PF_RationalScale& scale) {
 PF_Err unavailable() {
     logger::log(logger::lvl::err) << "Input or Output data is unavailable";
     return PF_Err_INTERNAL_STRUCT_DAMAGED;
-}
-
-// A suite the host acquired with a zero result but no table is as missing as a refused one.
-template <class Scoper>
-void requireSuite(const Scoper& suite) {
-    if (suite.get() == nullptr) {
-        throw static_cast<A_long>(A_Err_MISSING_SUITE);
-    }
 }
 
 }  // namespace
@@ -90,7 +84,7 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
             err = unavailable();
         }
         AEFX_SuiteScoper<PF_WorldSuite2> worldSuite(in_data, kPFWorldSuite, kPFWorldSuiteVersion2, out_data);
-        requireSuite(worldSuite);
+        requireSuite(in_data, out_data, worldSuite);
         if (err == PF_Err_NONE) {
             PF_PixelFormat format = PF_PixelFormat_INVALID;
             err = logHostResult(worldSuite->PF_GetPixelFormat(input, &format));
@@ -119,14 +113,14 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
         return unavailable();
     }
     AEFX_SuiteScoper<PF_WorldSuite2> worldSuite(in_data, kPFWorldSuite, kPFWorldSuiteVersion2, out_data);
-    requireSuite(worldSuite);
+    requireSuite(in_data, out_data, worldSuite);
     PF_PixelFormat format = PF_PixelFormat_INVALID;
     const PF_Err err = logHostResult(worldSuite->PF_GetPixelFormat(input, &format));
 
     if (in_data->appl_id == PF_APPL_ID_PREMIERE) {
         AEFX_SuiteScoper<PF_PixelFormatSuite1> pixelFormats(in_data, kPFPixelFormatSuite,
                                                             kPFPixelFormatSuiteVersion1, out_data);
-        requireSuite(pixelFormats);
+        requireSuite(in_data, out_data, pixelFormats);
         PrPixelFormat premiereFormat = PF_PixelFormat_INVALID;
         pixelFormats->GetPixelFormat(input, &premiereFormat);
         format = premiereFormat;

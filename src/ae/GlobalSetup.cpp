@@ -15,6 +15,7 @@
 #include "GlobalData.h"
 #include "Logger.h"
 #include "PluginInfo.h"
+#include "RequiredSuite.h"
 #include "engine.h"
 
 namespace fringelux::ae {
@@ -65,6 +66,7 @@ private:
 void offerPremierePixelFormats(PF_InData* in_data, PF_OutData* out_data) {
     AEFX_SuiteScoper<PF_PixelFormatSuite1> formats(in_data, kPFPixelFormatSuite, kPFPixelFormatSuiteVersion1,
                                                    out_data);
+    requireSuite(in_data, out_data, formats);
     formats->ClearSupportedPixelFormats(in_data->effect_ref);
     formats->AddSupportedPixelFormat(in_data->effect_ref, PF_PixelFormat_ARGB32);
 }
@@ -172,10 +174,14 @@ PF_Err GlobalSetdown(PF_InData* in_data) {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     const PF_HandleSuite1* handles = suites.HandleSuite1();
     auto* globalData = static_cast<GlobalData*>(handles->host_lock_handle(in_data->global_data));
+    // Set-up left the block locked, so it has not moved: a host that refuses this lock still has
+    // it at the handle's data pointer, and the About image in it is freed all the same.
+    GlobalData* const block =
+        globalData != nullptr ? globalData : *reinterpret_cast<GlobalData* const*>(in_data->global_data);
     std::unique_ptr<DrawbotCachedImage> image;
-    if (globalData != nullptr) {
-        image.reset(globalData->aboutImage);
-        globalData->aboutImage = nullptr;
+    if (block != nullptr) {
+        image.reset(block->aboutImage);
+        block->aboutImage = nullptr;
     }
     // The pixels stay unlocked between draw events (LoadAboutImage unlocks them), so they are
     // disposed without an unlock.

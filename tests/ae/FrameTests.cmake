@@ -13,6 +13,14 @@ fringelux_add_gtest(ae_frame_tests LABEL ae TIMEOUT 300
   ENVIRONMENT ${FRINGELUX_AE_TEST_ENV})
 fringelux_use_dawn(ae_frame_tests)
 
+# Suites and handles given back under hosts that refuse or empty a suite or a lock.
+fringelux_add_gtest(ae_suite_balance_tests LABEL ae
+  SOURCES SuiteBalanceTest.cpp
+  LIBS fringelux_ae_frame_test_support fringelux_ae_test_support fringelux_ae_test_host
+       fringelux_effect_gpu_test_support
+  ENVIRONMENT ${FRINGELUX_AE_TEST_ENV})
+fringelux_use_dawn(ae_suite_balance_tests)
+
 # The Windows build runs the frame tests only.
 if(WIN32)
   return()

@@ -96,6 +96,14 @@ TEST_F(SuiteUtils, acquire_suite_reports_a_missing_suite_in_the_message) {
               PF_Err_BAD_CALLBACK_PARAM);
     EXPECT_STREQ(out()->return_msg, "100% missing %s%n");
 
+    // A zero result without a table fails as well, and the host is given back what it counted.
+    host_.suites().serve(kPFWorldSuite);
+    host_.suites().serveEmpty(kPFWorldSuite);
+    EXPECT_EQ(AEFX_AcquireSuite(in(), out(), kPFWorldSuite, 2, nullptr, &suite), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(suite, nullptr);
+    EXPECT_EQ(host_.suites().acquisitions(kPFWorldSuite, 2), 1);
+    EXPECT_EQ(held(kPFWorldSuite, 2), 0);
+
     std::memset(out(), 0, sizeof(PF_OutData));
     ASSERT_EQ(AEFX_AcquireSuite(in(), out(), kPFHandleSuite, 2, nullptr, &suite), PF_Err_NONE);
     EXPECT_NE(suite, nullptr);
@@ -129,6 +137,17 @@ TEST_F(SuiteUtils, scoper_throws_13_with_the_message_unless_a_missing_suite_is_a
     EXPECT_EQ(optional.get(), nullptr);
     EXPECT_EQ(out()->out_flags, 0);
 
+    // Without a basic suite: 516 with the message, as the other helpers give, missing allowed or not.
+    in()->pica_basicP = nullptr;
+    EXPECT_EQ(thrownCode([&] { AEFX_SuiteScoper<PF_HandleSuite1> handles(in(), kPFHandleSuite, 2, out()); }),
+              PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_NE(out()->out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE, 0);
+    EXPECT_STREQ(out()->return_msg, "Not able to acquire AEFX Suite.");
+    EXPECT_EQ(thrownCode([&] { AEFX_SuiteScoper<PF_HandleSuite1, true> handles(in(), kPFHandleSuite, 2); }),
+              PF_Err_BAD_CALLBACK_PARAM);
+    in()->pica_basicP = host_.suites().basic();
+
+    std::memset(out(), 0, sizeof(PF_OutData));
     {
         AEFX_SuiteScoper<PF_HandleSuite1> handles(in(), kPFHandleSuite, 2, out());
         EXPECT_NE(handles.get(), nullptr);

@@ -101,7 +101,12 @@ PF_Err AEFX_AcquireSuite(PF_InData* in_data, PF_OutData* out_data, const char* n
     const void* table = nullptr;
     *suite = nullptr;
     if (in_data->pica_basicP != nullptr) {
-        in_data->pica_basicP->AcquireSuite(name, version, &table);
+        const SPErr err = in_data->pica_basicP->AcquireSuite(name, version, &table);
+        if (err == 0 && table == nullptr) {
+            // The host counts an acquisition that handed out no table: give it back, since the
+            // caller gets nothing it would release.
+            in_data->pica_basicP->ReleaseSuite(name, version);
+        }
     }
     if (table == nullptr) {
         aefx_detail::reportSuiteError(in_data, out_data,

@@ -56,6 +56,12 @@ void SuiteRegistry::withhold(const std::string& name) {
 void SuiteRegistry::serve(const std::string& name) {
     std::lock_guard<std::mutex> guard(mutex_);
     withheld_.erase(name);
+    empty_.erase(name);
+}
+
+void SuiteRegistry::serveEmpty(const std::string& name) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    empty_.insert(name);
 }
 
 SPErr SuiteRegistry::acquire(const char* name, int version, const void** suite) {
@@ -71,7 +77,7 @@ SPErr SuiteRegistry::acquire(const char* name, int version, const void** suite) 
     if (found == tables_.end() || withheld_.count(text) != 0) {
         return kSPSuiteNotFoundError;
     }
-    *suite = found->second;
+    *suite = empty_.count(text) != 0 ? nullptr : found->second;
     ++acquired_[{text, version}];
     ++held_[{text, version}];
     return kSPNoError;
@@ -86,6 +92,7 @@ SPErr SuiteRegistry::release(const char* name, int version) {
         return kSPSuiteAlreadyReleasedError;
     }
     --found->second;
+    ++released_[key];
     return kSPNoError;
 }
 
@@ -99,6 +106,12 @@ int SuiteRegistry::held(const std::string& name, int version) const {
     std::lock_guard<std::mutex> guard(mutex_);
     const auto found = held_.find({name, version});
     return found != held_.end() ? found->second : 0;
+}
+
+int SuiteRegistry::releases(const std::string& name, int version) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto found = released_.find({name, version});
+    return found != released_.end() ? found->second : 0;
 }
 
 std::vector<std::string> SuiteRegistry::requests() const {

@@ -3,8 +3,11 @@
 //
 // Suite families register their tables with `add` (see SuiteFamily.h). `AcquireSuite` hands out
 // the table of that name and version and counts the acquisition; an unknown name or version, or a
-// name withheld by a test, gives kSPSuiteNotFoundError and a NULL table. `ReleaseSuite` of a suite
-// not held is counted as a problem. `report` lists the suites still held and those problems.
+// name withheld by a test, gives kSPSuiteNotFoundError and a NULL table. A name a test has made
+// empty (`serveEmpty`) answers kSPNoError with a NULL table, as some hosts do, and counts as
+// acquired: the plug-in owes its release like any other. Acquisitions and releases are counted per
+// name and version; `ReleaseSuite` of a suite not held is counted as a problem. `report` lists
+// the suites still held and those problems.
 // The basic suite's functions have no context argument, so they reach the registry of the host
 // that is current (Host::current()). All members are thread-safe.
 #include <map>
@@ -26,6 +29,9 @@ public:
     // Every version of `name` is refused from now on (until `serve`).
     void withhold(const std::string& name);
     void serve(const std::string& name);
+    // Every version of `name` is acquired with kSPNoError and a NULL table from now on (until
+    // `serve`).
+    void serveEmpty(const std::string& name);
 
     SPErr acquire(const char* name, int version, const void** suite);
     SPErr release(const char* name, int version);
@@ -36,6 +42,8 @@ public:
     // Acquisitions of (name, version) so far, and how many are held now.
     int acquisitions(const std::string& name, int version) const;
     int held(const std::string& name, int version) const;
+    // Releases of (name, version) accepted so far (refused ones are problems of the report).
+    int releases(const std::string& name, int version) const;
     // Every AcquireSuite call in order, as "<name> <version>", refused ones included.
     std::vector<std::string> requests() const;
 
@@ -47,8 +55,10 @@ private:
     mutable std::mutex mutex_;
     std::map<Key, const void*> tables_;
     std::set<std::string> withheld_;
+    std::set<std::string> empty_;
     std::map<Key, int> acquired_;
     std::map<Key, int> held_;
+    std::map<Key, int> released_;
     std::vector<std::string> requests_;
     std::vector<std::string> problems_;
     SPBasicSuite basic_;
