@@ -23,8 +23,9 @@ void Client::installCrashHandler(const std::string& folder) {
     const std::string dir = folder.empty() ? CrashHandler::getDefaultCrashDir(impl_->config.appName) : folder;
     CrashHandler::install(dir);
     diag::info("Crash handler installed: " + CrashHandler::crashFilePath());
-    impl_->collectPendingReport();
+    // Kept events first: the new report's event, kept as it is queued, waits for its own send.
     impl_->resendKeptEvents();
+    impl_->collectPendingReport();
 }
 
 void Client::Impl::collectPendingReport() {

@@ -101,8 +101,8 @@ struct Client::Impl {
     void log(const LogRecord& record);
     LogRequest buildLogRequest(const std::vector<LogRecord>& records) const;
 
-    // Crash reports of an earlier run: the report a crashed run left (claimed with its side
-    // files), then the crash events earlier starts kept because no send of them succeeded.
+    // Crash reports of earlier runs: the crash events earlier starts kept because no send of
+    // them succeeded, then the report a crashed run left (claimed with its side files).
     void collectPendingReport();
     void resendKeptEvents();
     // `cut`: the report file held more than was read.
