@@ -19,6 +19,9 @@ using Internal::EntryKind;
 // A kept event body is a crash event: a report, its metadata and log lines, all bounded.
 constexpr std::size_t kKeptEventReadLimit = 1024 * 1024;
 
+// Kept events one start sends at most; the others wait for the starts after it.
+constexpr std::size_t kMaxKeptEventsPerStart = 8;
+
 constexpr std::string_view kRetryKind = ".retry-";
 constexpr std::string_view kSendingKind = ".sending-";
 
@@ -199,6 +202,9 @@ std::optional<KeptEvent> keepEvent(const std::string& body) {
 std::vector<KeptEvent> claimKeptEvents() {
     std::vector<KeptEvent> events;
     forEachWaitingEvent([&events](const std::string& path, const KeptName& kept) {
+        if (events.size() == kMaxKeptEventsPerStart) {
+            return;
+        }
         if (kept.tries >= kMaxSendTries) {
             Internal::removeEntry(path);  // an abandoned last try
             return;

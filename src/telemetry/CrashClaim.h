@@ -61,8 +61,9 @@ struct KeptEvent {
 // Keeps a new event body for its first attempt; nothing when it cannot be written.
 std::optional<KeptEvent> keepEvent(const std::string& body);
 
-// Claims every kept event that waits for a start, and every abandoned send, for one more
-// attempt; events whose tries are used up or that cannot be read are removed.
+// Claims the kept events that wait for a start, and abandoned sends, for one more attempt (a
+// few per start; the others wait for the next); events whose tries are used up or that cannot
+// be read are removed.
 std::vector<KeptEvent> claimKeptEvents();
 
 // Removes every kept event that waits for a start and every abandoned send (reporting off).

@@ -147,6 +147,19 @@ TEST_F(KeptReport, a_send_its_start_never_finished_is_taken_up_once_it_is_abando
     EXPECT_EQ(keptEntries(), std::vector<std::string>{recent});
 }
 
+TEST_F(KeptReport, a_start_sends_a_few_kept_reports_and_leaves_the_rest_to_the_next) {
+    for (int i = 0; i < 10; ++i) {
+        testsupport::writeFile(folder_ / ("pending_crash.txt.retry-1-1700000000-4242-" + std::to_string(i)),
+                               R"({"event":"$exception"})");
+    }
+    start();
+    EXPECT_EQ(server_.requestCount(), 8U);
+    EXPECT_EQ(keptEntries().size(), 2U);
+    start();
+    EXPECT_EQ(server_.requestCount(), 10U);
+    EXPECT_TRUE(keptEntries().empty());
+}
+
 TEST_F(KeptReport, with_the_opt_out_marker_kept_reports_are_deleted_unsent) {
     writeReport();
     server_.refuseConnections();
