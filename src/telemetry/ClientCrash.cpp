@@ -25,27 +25,32 @@ void Client::installCrashHandler(const std::string& folder) {
     diag::info("Crash handler installed: " + CrashHandler::crashFilePath());
     // Kept events first: the new report's event, kept as it is queued, waits for its own send.
     impl_->resendKeptEvents();
-    impl_->collectPendingReport();
+    impl_->collectPendingReports();
 }
 
-void Client::Impl::collectPendingReport() {
+void Client::Impl::collectPendingReports() {
     // Claimed before it is read, so of several starts at once only one reports it.
-    const auto claimed = CrashHandler::claimPendingReport();
-    if (!claimed) {
-        return;
+    if (const auto claimed = CrashHandler::claimPendingReport()) {
+        collectClaimedReport(*claimed);
     }
+    for (const auto& claimed : CrashHandler::claimAbandonedReports()) {
+        collectClaimedReport(claimed);
+    }
+}
+
+void Client::Impl::collectClaimedReport(const CrashHandler::ClaimedReport& claimed) {
     bool cut = false;
-    const auto report = CrashHandler::loadReportFile(claimed->report, &cut);
+    const auto report = CrashHandler::loadReportFile(claimed.report, &cut);
     if (!report) {
-        if (CrashHandler::Internal::entryKind(claimed->report) ==
+        if (CrashHandler::Internal::entryKind(claimed.report) ==
             CrashHandler::Internal::EntryKind::kRegular) {
             // A report file that does not open counts as none and stays where it was.
-            CrashHandler::putBackClaimed(*claimed);
+            CrashHandler::putBackClaimed(claimed);
             return;
         }
         // Something else in the report's place would keep the handler from writing any report.
-        CrashHandler::clearIrregularEntry(claimed->report, CrashHandler::crashFilePath());
-        CrashHandler::removeClaimed(*claimed);
+        CrashHandler::clearIrregularEntry(claimed.report, CrashHandler::crashFilePath());
+        CrashHandler::removeClaimed(claimed);
         return;
     }
     if (cut) {
@@ -55,7 +60,7 @@ void Client::Impl::collectPendingReport() {
     if (CrashHandler::hasAddressesFromOurModule(*report)) {
         diag::info("Found crash report from our module: " + report->signal);
         try {
-            trackCrashReport(*report, *claimed, cut);
+            trackCrashReport(*report, claimed, cut);
         } catch (const std::exception& e) {
             // The report is consumed all the same, so it is not met again at the next start.
             diag::error(std::string("Failed to report crash: ") + e.what());
@@ -63,7 +68,7 @@ void Client::Impl::collectPendingReport() {
     } else {
         diag::info("Ignoring crash report (not from our module): " + report->signal);
     }
-    CrashHandler::removeClaimed(*claimed);
+    CrashHandler::removeClaimed(claimed);
 }
 
 void Client::Impl::resendKeptEvents() {

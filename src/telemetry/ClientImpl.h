@@ -102,9 +102,11 @@ struct Client::Impl {
     LogRequest buildLogRequest(const std::vector<LogRecord>& records) const;
 
     // Crash reports of earlier runs: the crash events earlier starts kept because no send of
-    // them succeeded, then the report a crashed run left (claimed with its side files).
-    void collectPendingReport();
+    // them succeeded, then the report a crashed run left (claimed with its side files) and
+    // reports claimed by starts that ended before they were done with them.
     void resendKeptEvents();
+    void collectPendingReports();
+    void collectClaimedReport(const CrashHandler::ClaimedReport& claimed);
     // `cut`: the report file held more than was read.
     void trackCrashReport(const CrashHandler::Report& report, const CrashHandler::ClaimedReport& claimed,
                           bool cut);

@@ -24,6 +24,7 @@ constexpr std::size_t kMaxKeptEventsPerStart = 8;
 
 constexpr std::string_view kRetryKind = ".retry-";
 constexpr std::string_view kSendingKind = ".sending-";
+constexpr std::string_view kClaimKind = ".claim-";
 
 // This process's number and a sequence number: no other process, and no other claim of
 // this one, makes the same.
@@ -36,21 +37,26 @@ long long now() {
     return static_cast<long long>(std::time(nullptr));
 }
 
-std::string keptName(std::string_view kind, int tries, long long time) {
-    return crashFilePath() + std::string(kind) + std::to_string(tries) + "-" + std::to_string(time) + "-" +
-           uniqueId();
+// "<kind><tries>-<time>-<id>", put after the name of the entry it is taken from.
+std::string suffixOf(std::string_view kind, int tries, long long time) {
+    return std::string(kind) + std::to_string(tries) + "-" + std::to_string(time) + "-" + uniqueId();
 }
 
-// The crash file path's folder part (with its separator) and its own name.
+std::string keptName(std::string_view kind, int tries, long long time) {
+    return crashFilePath() + suffixOf(kind, tries, time);
+}
+
+// The crash file path's folder part (with its separator).
 std::string_view folderPart(std::string_view path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
 struct KeptName {
-    bool sending = false;
+    std::string_view kind;
     int tries = 0;
     long long time = 0;
+    std::string suffix;  // from the kind on
 };
 
 // "<report name><kind><tries>-<time>-<id>"; nothing for any other name.
@@ -60,12 +66,15 @@ std::optional<KeptName> parseKeptName(std::string_view name, std::string_view re
     }
     name.remove_prefix(reportName.size());
     KeptName kept;
-    if (name.substr(0, kSendingKind.size()) == kSendingKind) {
-        kept.sending = true;
-        name.remove_prefix(kSendingKind.size());
-    } else if (name.substr(0, kRetryKind.size()) == kRetryKind) {
-        name.remove_prefix(kRetryKind.size());
-    } else {
+    kept.suffix = std::string(name);
+    for (const std::string_view kind : {kRetryKind, kSendingKind, kClaimKind}) {
+        if (name.substr(0, kind.size()) == kind) {
+            kept.kind = kind;
+            name.remove_prefix(kind.size());
+            break;
+        }
+    }
+    if (kept.kind.empty()) {
         return std::nullopt;
     }
     const auto number = [&name](long long maxValue, long long& value) {
@@ -86,14 +95,15 @@ std::optional<KeptName> parseKeptName(std::string_view name, std::string_view re
     return kept;
 }
 
+// Claimed or sent by a start that ended before it was done.
 bool abandoned(const KeptName& kept) {
     const long long age = now() - kept.time;
     return age > kAbandonedAfterSeconds || age < -kAbandonedAfterSeconds;
 }
 
-// Every kept event of the crash folder that no running start is sending, with its path.
+// Every entry of the crash folder named after the report with a kind, with its path.
 template <typename OnEntry>
-void forEachWaitingEvent(OnEntry&& onEntry) {
+void forEachKeptEntry(OnEntry&& onEntry) {
     const std::string report = crashFilePath();
     if (report.empty()) {
         return;
@@ -113,11 +123,43 @@ void forEachWaitingEvent(OnEntry&& onEntry) {
         diag::error(std::string("Could not list the crash folder: ") + e.what());
     }
     for (const std::string& name : names) {
-        const auto kept = parseKeptName(name, reportName);
-        if (kept && (!kept->sending || abandoned(*kept))) {
+        if (const auto kept = parseKeptName(name, reportName)) {
             onEntry(std::string(folder) + name, *kept);
         }
     }
+}
+
+// Kept events that wait for a start: retry entries and abandoned sends.
+template <typename OnEntry>
+void forEachWaitingEvent(OnEntry&& onEntry) {
+    forEachKeptEntry([&onEntry](const std::string& path, const KeptName& kept) {
+        if (kept.kind == kRetryKind || (kept.kind == kSendingKind && abandoned(kept))) {
+            onEntry(path, kept);
+        }
+    });
+}
+
+// Claims the report named with `from` after the crash file path, and the side files named
+// with it after theirs.
+std::optional<ClaimedReport> claimReport(const std::string& from) {
+    const std::string report = crashFilePath();
+    if (report.empty()) {
+        return std::nullopt;
+    }
+    const std::string suffix = suffixOf(kClaimKind, 0, now());
+    ClaimedReport claimed{report + suffix, {}, {}};
+    if (!Internal::renameNoReplace(report + from, claimed.report)) {
+        return std::nullopt;  // no report, or another start has it
+    }
+    // The side files go with the report that was written beside them.
+    const auto claimSide = [&](const std::string& side, std::string& into) {
+        if (!side.empty() && Internal::renameNoReplace(side + from, side + suffix)) {
+            into = side + suffix;
+        }
+    };
+    claimSide(getMetadataFilePath(), claimed.metadata);
+    claimSide(getLogFileConfigPath(), claimed.logFile);
+    return claimed;
 }
 
 void removeAnyEntry(const std::string& path, const std::string& shownAs) {
@@ -131,23 +173,18 @@ void removeAnyEntry(const std::string& path, const std::string& shownAs) {
 }  // namespace
 
 std::optional<ClaimedReport> claimPendingReport() {
-    const std::string report = crashFilePath();
-    if (report.empty()) {
-        return std::nullopt;
-    }
-    const std::string suffix = ".claim-" + uniqueId();
-    ClaimedReport claimed{report + suffix, {}, {}};
-    if (!Internal::renameNoReplace(report, claimed.report)) {
-        return std::nullopt;  // no report, or another start has it
-    }
-    // The side files go with the report that was written beside them.
-    const auto claimSide = [&suffix](const std::string& side, std::string& into) {
-        if (!side.empty() && Internal::renameNoReplace(side, side + suffix)) {
-            into = side + suffix;
+    return claimReport({});
+}
+
+std::vector<ClaimedReport> claimAbandonedReports() {
+    std::vector<ClaimedReport> claimed;
+    forEachKeptEntry([&claimed](const std::string&, const KeptName& kept) {
+        if (kept.kind == kClaimKind && abandoned(kept)) {
+            if (auto report = claimReport(kept.suffix)) {
+                claimed.push_back(std::move(*report));
+            }
         }
-    };
-    claimSide(getMetadataFilePath(), claimed.metadata);
-    claimSide(getLogFileConfigPath(), claimed.logFile);
+    });
     return claimed;
 }
 

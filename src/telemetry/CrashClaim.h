@@ -5,13 +5,14 @@
 // Several hosts may start at once over one crash folder. Every entry a start handles is first
 // renamed to a name of its own (atomically, never replacing), so exactly one start handles it:
 // - the crash report with its two side files (`claimPendingReport`), renamed to
-//   "<name>.claim-<id>";
+//   "<name>.claim-0-<time>-<id>";
 // - a crash event kept for a later start, "<report file>.retry-<tries>-<time>-<id>" (the
 //   prepared request body, `tries` attempts made so far), renamed for its next attempt to
 //   "<report file>.sending-<tries>-<time>-<id>" with the attempt counted and the time of the
 //   claim (`claimKeptEvents`).
-// A sending entry whose time lies more than `kAbandonedAfterSeconds` away belongs to a process
-// that ended before its send did; a later start takes it up like a retry entry. After
+// A sending or claimed entry whose time lies more than `kAbandonedAfterSeconds` away belongs
+// to a process that ended before it was done with it; a later start takes it up like a retry
+// entry or a pending report (`claimAbandonedReports`). After
 // `kMaxSendTries` attempts an event is dropped, so one the service always refuses does not
 // stay for ever.
 //
@@ -41,6 +42,9 @@ struct ClaimedReport {
 // Claims the report left at the crash file path with its side files; nothing when there is no
 // report or another start claimed it first.
 std::optional<ClaimedReport> claimPendingReport();
+
+// Claims reports that a start claimed and never finished with (it ended in between).
+std::vector<ClaimedReport> claimAbandonedReports();
 
 // Removes the claimed report and side files, clearing whatever entry they are.
 void removeClaimed(const ClaimedReport& claimed);

@@ -147,6 +147,26 @@ TEST_F(KeptReport, a_send_its_start_never_finished_is_taken_up_once_it_is_abando
     EXPECT_EQ(keptEntries(), std::vector<std::string>{recent});
 }
 
+TEST_F(KeptReport, a_report_claimed_by_a_start_that_ended_before_it_was_done_is_reported_later) {
+    const long long now = static_cast<long long>(std::time(nullptr));
+    const std::string abandoned = ".claim-0-" + std::to_string(now - 3600) + "-99999-0";
+    const std::string recent = ".claim-0-" + std::to_string(now) + "-99999-1";
+    testsupport::writeFile(folder_ / ("pending_crash.txt" + abandoned), "SIGNAL: SIGILL\n");
+    testsupport::writeFile(folder_ / ("crash_metadata.txt" + abandoned), "host_app=Resolve\n");
+    testsupport::writeFile(folder_ / ("pending_crash.txt" + recent), "SIGNAL: SIGFPE\n");
+    // The running start's own side file stays its own.
+    testsupport::writeFile(folder_ / "crash_metadata.txt", "host_app=Current\n");
+
+    start();
+    ASSERT_EQ(server_.requestCount(), 1U);
+    const json p = json::parse(server_.requests()[0].body)["properties"];
+    EXPECT_EQ(p["$exception_list"][0]["type"], "SIGILL");
+    EXPECT_EQ(p["host_app"], "Resolve");
+    EXPECT_EQ(keptEntries(), std::vector<std::string>{"pending_crash.txt" + recent});
+    EXPECT_EQ(testsupport::readFile(folder_ / "crash_metadata.txt"), "host_app=Current\n");
+    EXPECT_FALSE(fs::exists(folder_ / ("crash_metadata.txt" + abandoned)));
+}
+
 TEST_F(KeptReport, a_start_sends_a_few_kept_reports_and_leaves_the_rest_to_the_next) {
     for (int i = 0; i < 10; ++i) {
         testsupport::writeFile(folder_ / ("pending_crash.txt.retry-1-1700000000-4242-" + std::to_string(i)),
