@@ -68,7 +68,4 @@ long currentProcessNumber();
 // Creates one folder level with mode 0755; failures are ignored.
 void makeFolder(const std::string& path);
 
-// Deletes a file; failures are ignored.
-void removeFile(const std::string& path);
-
 }  // namespace PostHog::CrashHandler::Internal

@@ -199,10 +199,6 @@ void makeFolder(const std::string& path) {
     ::mkdir(path.c_str(), 0755);
 }
 
-void removeFile(const std::string& path) {
-    ::unlink(path.c_str());
-}
-
 }  // namespace Internal
 
 std::string getDefaultCrashDir(const std::string& appName) {

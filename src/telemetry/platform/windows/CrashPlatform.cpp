@@ -197,10 +197,6 @@ void makeFolder(const std::string& path) {
     ::CreateDirectoryA(path.c_str(), nullptr);
 }
 
-void removeFile(const std::string& path) {
-    ::DeleteFileA(path.c_str());
-}
-
 }  // namespace Internal
 
 std::string getDefaultCrashDir(const std::string& appName) {
