@@ -34,6 +34,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CrashClaim.h"
 #include "PostHogClient.h"
 #include "QueuedItem.h"
 #include "SendQueue.h"
@@ -84,9 +85,13 @@ struct Client::Impl {
     void flush(int timeoutMs);
     void shutdown();
     void workerLoop();
-    // Posts one ready request. False when the drain's deadline cut it off (it counts as
-    // dropped, and nothing is printed for it); a failed transfer is reported and gives true.
-    bool sendRequest(const QueuedItem& item);
+    // What became of one ready request: answered with a success status (2xx), failed (a
+    // failed transfer is reported; another status is not), or cut off by the drain's deadline
+    // (it counts as dropped, and nothing is printed for it).
+    enum class SendOutcome { kDelivered, kFailed, kCutOff };
+    SendOutcome sendRequest(const QueuedItem& item);
+    // Posts one ready request and calls its completion; false when it was cut off.
+    bool sendAndComplete(QueuedItem& item);
     // Time left until the drain's deadline, when one is set (never negative).
     std::optional<std::chrono::milliseconds> drainTimeLeft() const;
     // Wakes the transfer in progress, if any (HttpPost.cpp).
@@ -96,8 +101,17 @@ struct Client::Impl {
     void log(const LogRecord& record);
     LogRequest buildLogRequest(const std::vector<LogRecord>& records) const;
 
-    // Crash reports of an earlier run.
-    void trackCrashReport(const CrashHandler::Report& report);
+    // Crash reports of earlier runs: the crash events earlier starts kept because no send of
+    // them succeeded, then the report a crashed run left (claimed with its side files) and
+    // reports claimed by starts that ended before they were done with them.
+    void resendKeptEvents();
+    void collectPendingReports();
+    void collectClaimedReport(const CrashHandler::ClaimedReport& claimed);
+    // `cut`: the report file held more than was read.
+    void trackCrashReport(const CrashHandler::Report& report, const CrashHandler::ClaimedReport& claimed,
+                          bool cut);
+    // Queues a crash event whose completion settles the kept copy (when there is one).
+    void queueCrashEvent(std::string body, std::optional<CrashHandler::KeptEvent> kept);
     std::string generateCrashDescription(const CrashHandler::Report& report) const;
 
     // Shared by every capture message (events, exceptions, person properties, crash events).

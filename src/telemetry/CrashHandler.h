@@ -17,7 +17,9 @@
 // backslashes written as two, so every value reads back unchanged) and "crash_logfile.txt"
 // ("path=" and "maxLines=" lines).
 //
-// Files in the crash folder are created and opened without following symbolic links.
+// Files in the crash folder are created and opened without following symbolic links, and
+// read as regular files only, up to a bound that fits what their writers write (the log file a
+// report quotes is read from its end), so no entry there can hold a start or exhaust memory.
 // Nothing here takes a lock; `install` and the side-file writers are called under the
 // analytics facade's lock and must not overlap.
 #include <atomic>
@@ -62,8 +64,19 @@ bool install(const std::string& folder);
 // The folder is not created.
 std::string getDefaultCrashDir(const std::string& appName);
 
+// Read bounds: a report (the handlers write at most 8 KiB; a terminate message may be longer),
+// a side file, the tail of the quoted log file. A longer report is read up to the bound.
+inline constexpr std::size_t kReportReadLimit = 64 * 1024;
+inline constexpr std::size_t kSideFileReadLimit = 64 * 1024;
+inline constexpr std::size_t kLogTailReadLimit = 64 * 1024;
+// Most frames a crash event carries (the handlers write at most 64).
+inline constexpr std::size_t kMaxEventFrames = 128;
+
 // Reads the crash report file; no report when it does not open.
 std::optional<Report> loadPendingReport();
+// Reads a report file up to `kReportReadLimit` bytes; `cut` (when given) tells whether the
+// file held more. No report when it does not open or is not a regular file.
+std::optional<Report> loadReportFile(const std::string& path, bool* cut = nullptr);
 
 // Parses a report text as the reader does (the file's content; exposed for tests and fuzzing).
 Report parseReport(const std::string& text);
@@ -91,6 +104,9 @@ bool saveMetadata(const Metadata& metadata);
 Metadata loadMetadata();
 bool saveLogFileConfig(const LogFileConfig& config);
 LogFileConfig loadLogFileConfig();
+// The same readers for side files under another name (claimed with their report).
+Metadata loadMetadata(const std::string& path);
+LogFileConfig loadLogFileConfig(const std::string& path);
 
 // Side-file text forms (what the save functions write and the load functions read).
 std::string formatMetadata(const Metadata& metadata);
@@ -99,7 +115,8 @@ std::string formatLogFileConfig(const LogFileConfig& config);
 LogFileConfig parseLogFileConfig(const std::string& text);
 
 // The last `maxLines` lines of a file joined by '\n' (no final line feed); empty when the
-// file does not open or `maxLines` <= 0.
+// file does not open, is not a regular file or `maxLines` <= 0. Only the last
+// `kLogTailReadLimit` bytes are read; a line cut there is left out.
 std::string readLastLines(const std::string& path, int maxLines);
 
 // The crash file path in force (empty before `install`).

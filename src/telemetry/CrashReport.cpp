@@ -146,11 +146,18 @@ Report parseReport(const std::string& text) {
 }
 
 std::optional<Report> loadPendingReport() {
-    std::string text;
-    if (!Internal::readFileNoFollow(crashFilePath(), text)) {
+    return loadReportFile(crashFilePath());
+}
+
+std::optional<Report> loadReportFile(const std::string& path, bool* cut) {
+    const auto text = Internal::readFileNoFollow(path, kReportReadLimit);
+    if (!text) {
         return std::nullopt;
     }
-    return parseReport(text);
+    if (cut != nullptr) {
+        *cut = text->cut;
+    }
+    return parseReport(text->bytes);
 }
 
 bool hasAddressesFromOurModule(const Report& report) {

@@ -1,8 +1,6 @@
 // The two side files beside the crash report ("crash_metadata.txt", "crash_logfile.txt")
 // and the log tail that goes with a report.
 #include <cstdint>
-#include <deque>
-#include <fstream>
 #include <optional>
 #include <string_view>
 
@@ -17,11 +15,19 @@ constexpr std::string_view kReportName = "pending_crash.txt";
 
 // A side file's text; nothing when its path is empty (no handler installed) or it does not open.
 std::optional<std::string> readSideFile(const std::string& path) {
-    std::string text;
-    if (path.empty() || !Internal::readFileNoFollow(path, text)) {
+    if (path.empty()) {
         return std::nullopt;
     }
-    return text;
+    auto text = Internal::readFileNoFollow(path, kSideFileReadLimit);
+    if (!text) {
+        return std::nullopt;
+    }
+    if (text->cut) {
+        // The last line may be cut: only whole lines count.
+        const std::size_t end = text->bytes.rfind('\n');
+        text->bytes.resize(end == std::string::npos ? 0 : end + 1);
+    }
+    return std::move(text->bytes);
 }
 
 // False when the path is empty or the file does not open for writing.
@@ -136,7 +142,11 @@ bool saveMetadata(const Metadata& metadata) {
 }
 
 Metadata loadMetadata() {
-    const auto text = readSideFile(getMetadataFilePath());
+    return loadMetadata(getMetadataFilePath());
+}
+
+Metadata loadMetadata(const std::string& path) {
+    const auto text = readSideFile(path);
     return text ? parseMetadata(*text) : Metadata{};
 }
 
@@ -145,35 +155,45 @@ bool saveLogFileConfig(const LogFileConfig& config) {
 }
 
 LogFileConfig loadLogFileConfig() {
-    const auto text = readSideFile(getLogFileConfigPath());
+    return loadLogFileConfig(getLogFileConfigPath());
+}
+
+LogFileConfig loadLogFileConfig(const std::string& path) {
+    const auto text = readSideFile(path);
     return text ? parseLogFileConfig(*text) : LogFileConfig{};
 }
 
 std::string readLastLines(const std::string& path, int maxLines) {
-    std::ifstream in(path);
-    if (!in) {
+    if (maxLines <= 0) {
         return {};
     }
-    std::deque<std::string> kept;
-    const auto limit = static_cast<std::size_t>(maxLines > 0 ? maxLines : 0);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (limit == 0) {
-            continue;
-        }
-        if (kept.size() == limit) {
-            kept.pop_front();
-        }
-        kept.push_back(std::move(line));
+    const auto tail = Internal::readFileNoFollow(path, kLogTailReadLimit, Internal::FilePart::kTail);
+    if (!tail) {
+        return {};
     }
-    std::string text;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (i != 0) {
-            text += '\n';
-        }
-        text += kept[i];
+    std::string_view text(tail->bytes);
+    if (tail->cut) {
+        // The first line read may have begun before the part read: it is left out.
+        const std::size_t firstEnd = text.find('\n');
+        text.remove_prefix(firstEnd == std::string_view::npos ? text.size() : firstEnd + 1);
     }
-    return text;
+    // A final line feed ends the last line; it opens no further one.
+    if (!text.empty() && text.back() == '\n') {
+        text.remove_suffix(1);
+    }
+    // The kept lines begin after the `maxLines`-th line feed from the end (or at the start).
+    std::size_t begin = 0;
+    std::size_t searchEnd = text.size();
+    for (int kept = 0; kept < maxLines; ++kept) {
+        const std::size_t feed = searchEnd == 0 ? std::string_view::npos : text.rfind('\n', searchEnd - 1);
+        if (feed == std::string_view::npos) {
+            begin = 0;
+            break;
+        }
+        begin = feed + 1;
+        searchEnd = feed;
+    }
+    return std::string(text.substr(begin));
 }
 
 }  // namespace PostHog::CrashHandler

@@ -22,6 +22,7 @@ endif()
 fringelux_warnings(fringelux_crash)
 
 if(TARGET fringelux_telemetry)
-  target_sources(fringelux_telemetry PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ClientCrash.cpp)
+  target_sources(fringelux_telemetry PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ClientCrash.cpp
+                                             ${CMAKE_CURRENT_LIST_DIR}/CrashClaim.cpp)
   target_link_libraries(fringelux_telemetry PUBLIC fringelux_crash)
 endif()

@@ -3,7 +3,8 @@
 // Each request gets its own easy handle and connection and a 10-second cap on the whole
 // transfer. No redirects are followed; the response body is read and discarded (libcurl's
 // default would write it to the host's standard output, which command-line hosts and render
-// farms use for their own data). The status is not examined and nothing is retried.
+// farms use for their own data). Nothing is retried here; the status only tells the caller
+// whether the request was delivered (2xx), and is not reported.
 // libcurl's global initialisation happens inside the first curl_easy_init, on this thread.
 //
 // The transfer runs on a multi handle of its own so that it can wait in curl_multi_poll,
@@ -45,11 +46,11 @@ enum class Outcome { Finished, CutOff };
 
 }  // namespace
 
-bool Client::Impl::sendRequest(const QueuedItem& item) {
+Client::Impl::SendOutcome Client::Impl::sendRequest(const QueuedItem& item) {
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     if (!handle) {
         diag::error("Failed to init curl");
-        return true;
+        return SendOutcome::kFailed;
     }
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     for (const auto& [name, value] : item.headers) {
@@ -57,7 +58,7 @@ bool Client::Impl::sendRequest(const QueuedItem& item) {
         curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
         if (extended == nullptr) {
             diag::error("Failed to build request headers");
-            return true;
+            return SendOutcome::kFailed;
         }
         (void)headers.release();
         headers.reset(extended);
@@ -73,7 +74,7 @@ bool Client::Impl::sendRequest(const QueuedItem& item) {
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
         diag::error("Failed to init curl");
-        return true;
+        return SendOutcome::kFailed;
     }
     {
         std::lock_guard lock(transferMutex);
@@ -117,15 +118,18 @@ bool Client::Impl::sendRequest(const QueuedItem& item) {
     }
     curl_multi_remove_handle(multi.get(), easy);
     if (outcome == Outcome::CutOff) {
-        return false;
+        return SendOutcome::kCutOff;
     }
     if (failure.empty() && result != CURLE_OK) {
         failure = curl_easy_strerror(result);
     }
     if (!failure.empty()) {
         diag::error("Send failed: " + failure);
+        return SendOutcome::kFailed;
     }
-    return true;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    return status >= 200 && status < 300 ? SendOutcome::kDelivered : SendOutcome::kFailed;
 }
 
 void Client::Impl::wakeTransfer() {

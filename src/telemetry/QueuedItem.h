@@ -2,7 +2,12 @@
 // One outgoing item of the client as the sender handles it: a ready request (type 0: `url`,
 // `headers` and `body` set) or a log record waiting to be exported (type 1: `logRecord` set).
 // A plain value, copied and moved member by member.
+//
+// A ready request may carry a completion, which the sender calls exactly once it is done with
+// the item: true when the service answered with a success status (2xx), false when the
+// transfer failed, was answered otherwise, or was cut off or dropped at shutdown.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -19,6 +24,7 @@ struct QueuedItem {
     std::map<std::string, std::string> headers;
     std::string body;
     LogRecord logRecord;
+    std::function<void(bool delivered)> completion;
 };
 
 }  // namespace PostHog

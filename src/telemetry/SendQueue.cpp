@@ -297,6 +297,20 @@ void SendQueue::clear() {
     size_ = 0;
 }
 
+std::vector<std::function<void(bool)>> SendQueue::takeCompletions() {
+    collect();
+    std::vector<std::function<void(bool)>> completions;
+    for (Node* node = head_; node != nullptr; node = node->next.load(std::memory_order_relaxed)) {
+        if (node->kind == Node::Kind::kItem) {
+            auto& completion = static_cast<ItemNode*>(node)->item.completion;
+            if (completion) {
+                completions.push_back(std::exchange(completion, nullptr));
+            }
+        }
+    }
+    return completions;
+}
+
 void SendQueue::inboxPush(Node* node) {
     node->next.store(nullptr, std::memory_order_relaxed);
     // Sequentially consistent, like the sender's flag that says it waits: a caller that finds

@@ -20,9 +20,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "QueuedItem.h"
 
@@ -70,6 +72,8 @@ public:
     bool eraseFirstOfType(std::int32_t type);
     // Removes every item.
     void clear();
+    // Takes the completions of the queued items that have one (their items stay queued).
+    std::vector<std::function<void(bool)>> takeCompletions();
 
 private:
     class Reserve;

@@ -41,7 +41,7 @@ void Client::Impl::workerLoop() {
             diag::error(std::string("Dropped log batch: ") + e.what());
             return;
         }
-        if (!sendRequest(request)) {
+        if (!sendAndComplete(request)) {
             dropped += records.size();
         }
     };
@@ -67,7 +67,7 @@ void Client::Impl::workerLoop() {
         QueuedItem item = queue.takeFront(captureUrl);
         if (item.type == QueuedItem::kReadyRequest) {
             lock.unlock();
-            if (!sendRequest(item)) {
+            if (!sendAndComplete(item)) {
                 ++dropped;
             }
             continue;
@@ -94,13 +94,18 @@ void Client::Impl::workerLoop() {
         const auto left = drainTimeLeft();
         if (left && left->count() <= 0) {
             dropped += queue.size();
+            const auto unsent = queue.takeCompletions();
             queue.clear();
+            lock.unlock();
+            for (const auto& completion : unsent) {
+                completion(false);
+            }
             break;
         }
         QueuedItem item = queue.takeFront(captureUrl);
         lock.unlock();
         if (item.type == QueuedItem::kReadyRequest) {
-            if (!sendRequest(item)) {
+            if (!sendAndComplete(item)) {
                 ++dropped;
             }
         } else {
@@ -110,6 +115,15 @@ void Client::Impl::workerLoop() {
     if (dropped > 0) {
         diag::error("Shutdown deadline passed: dropped " + std::to_string(dropped) + " unsent items");
     }
+}
+
+bool Client::Impl::sendAndComplete(QueuedItem& item) {
+    const SendOutcome outcome = sendRequest(item);
+    if (item.completion) {
+        // Outside every lock: a completion may touch files.
+        std::exchange(item.completion, nullptr)(outcome == SendOutcome::kDelivered);
+    }
+    return outcome != SendOutcome::kCutOff;
 }
 
 std::optional<std::chrono::milliseconds> Client::Impl::drainTimeLeft() const {

@@ -2,6 +2,8 @@
 // formats with their escape rule, and the log tail.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -197,6 +199,24 @@ TEST(ReadLastLines, keeps_the_last_lines_without_a_final_line_feed) {
     testsupport::writeFile(unterminated, "a\n\nb");
     const auto empty = dir.path() / "empty.log";
     testsupport::writeFile(empty, "");
+    // A log far beyond the tail that is read: its last lines still come back whole.
+    const auto big = dir.path() / "big.log";
+    std::string bigText;
+    for (int i = 0; bigText.size() < 4 * 1024 * 1024; ++i) {
+        bigText += "[info] line " + std::to_string(i) + "\n";
+    }
+    bigText += "[info] last";
+    testsupport::writeFile(big, bigText);
+    const std::size_t lastFeeds = bigText.rfind('\n', bigText.rfind('\n') - 1);
+    const std::string bigTail = bigText.substr(lastFeeds + 1);
+    // One line longer than the tail read: nothing whole is left of it.
+    const auto oneLine = dir.path() / "one-line.log";
+    testsupport::writeFile(oneLine, std::string(ch::kLogTailReadLimit + 10, 'x') + "\n");
+    // Not regular files: a FIFO nobody writes to (reading must not wait for it) and a link.
+    const auto fifo = dir.path() / "fifo.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto link = dir.path() / "link.log";
+    std::filesystem::create_symlink(three, link);
 
     struct Case {
         std::filesystem::path file;
@@ -214,6 +234,11 @@ TEST(ReadLastLines, keeps_the_last_lines_without_a_final_line_feed) {
         {unterminated, 2, "\nb"},
         {empty, 5, ""},
         {dir.path() / "missing.log", 5, ""},
+        {big, 2, bigTail.c_str()},
+        {big, 1, "[info] last"},
+        {oneLine, 5, ""},
+        {fifo, 5, ""},
+        {link, 5, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.filename().string() + " " + std::to_string(c.count));

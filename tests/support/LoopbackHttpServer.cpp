@@ -201,6 +201,7 @@ void LoopbackHttpServer::serve(net::Socket fd, Connection* self) {
     std::chrono::milliseconds delay{0};
     bool never = false;
     std::string responseBody;
+    int status = 200;
     if (complete) {
         std::lock_guard lock(mutex_);
         if (resetsLeft_ > 0) {
@@ -211,6 +212,7 @@ void LoopbackHttpServer::serve(net::Socket fd, Connection* self) {
             delay = delay_;
             never = neverAnswer_;
             responseBody = responseBody_;
+            status = responseStatus_;
         }
     }
     changed_.notify_all();
@@ -228,7 +230,9 @@ void LoopbackHttpServer::serve(net::Socket fd, Connection* self) {
                 changed_.wait_for(lock, delay, [this] { return stopping_; });
             }
         }
-        net::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(responseBody.size()) +
+        const std::string statusLine = status == 200 ? "200 OK" : std::to_string(status) + " Status";
+        net::sendAll(fd, "HTTP/1.1 " + statusLine +
+                             "\r\nContent-Length: " + std::to_string(responseBody.size()) +
                              "\r\nConnection: close\r\n\r\n" + responseBody);
     }
     net::finishAndClose(fd);
@@ -257,6 +261,11 @@ std::size_t LoopbackHttpServer::connectionCount() const {
 void LoopbackHttpServer::setResponseBody(std::string body) {
     std::lock_guard lock(mutex_);
     responseBody_ = std::move(body);
+}
+
+void LoopbackHttpServer::setResponseStatus(int status) {
+    std::lock_guard lock(mutex_);
+    responseStatus_ = status;
 }
 
 void LoopbackHttpServer::setResponseDelay(std::chrono::milliseconds delay) {

@@ -4,8 +4,8 @@
 // It listens on a free port from construction until destruction, serves every connection
 // on a thread of its own, and records each complete request it has read (method, path,
 // headers, body) in arrival order. It answers "200 OK" with an empty body and closes the
-// connection ("Expect: 100-continue" is honoured); setResponseBody changes the body. Behaviours for failure
-// tests:
+// connection ("Expect: 100-continue" is honoured); setResponseBody changes the body and
+// setResponseStatus the status (say 500). Behaviours for failure tests:
 // - setResponseDelay: answer only after a delay (requests are recorded when read, before it);
 //   setNeverAnswer(true) holds the answer of every request read while it is set until the
 //   server is destroyed;
@@ -59,6 +59,8 @@ public:
 
     // Body of the "200 OK" answers (empty by default).
     void setResponseBody(std::string body);
+    // Status of the answers (200 by default).
+    void setResponseStatus(int status);
     void setResponseDelay(std::chrono::milliseconds delay);
     void setNeverAnswer(bool never);
     void resetNextConnections(int count);
@@ -86,6 +88,7 @@ private:
     std::size_t connections_ = 0;
     std::chrono::milliseconds delay_{0};
     std::string responseBody_;
+    int responseStatus_ = 200;
     bool neverAnswer_ = false;
     int resetsLeft_ = 0;
     bool listening_ = true;

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,39 +118,85 @@ bool writeTextFileNoFollow(const std::string& path, const std::string& text) {
     return writeFileNoFollow(path, text);
 }
 
-bool readFileNoFollow(const std::string& path, std::string& bytes) {
-    bytes.clear();
+std::optional<BoundedText> readFileNoFollow(const std::string& path, std::size_t limit, FilePart part) {
     // Only a regular file counts: a FIFO or device in its place would block or never end.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return std::nullopt;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return false;
+        return std::nullopt;
     }
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    BoundedText text;
+    const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+    if (part == FilePart::kTail && size > limit) {
+        ::lseek(fd, static_cast<off_t>(size - limit), SEEK_SET);
+        text.cut = true;
+    }
+    // One byte beyond the limit tells a file that holds more (it may grow while it is read).
+    const std::size_t wanted = limit + 1;
+    text.bytes.resize(std::min(wanted, std::max<std::size_t>(size, 4096)));
+    std::size_t done = 0;
+    while (done < wanted) {
+        if (done == text.bytes.size()) {
+            text.bytes.resize(std::min(wanted, text.bytes.size() * 2));
+        }
+        const ssize_t n = ::read(fd, text.bytes.data() + done, text.bytes.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             break;
         }
-        bytes.append(chunk, static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    return true;
+    if (done > limit) {
+        done = limit;
+        text.cut = true;
+    }
+    text.bytes.resize(done);
+    return text;
+}
+
+EntryKind entryKind(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return EntryKind::kMissing;
+    }
+    if (S_ISREG(info.st_mode)) {
+        return EntryKind::kRegular;
+    }
+    return S_ISDIR(info.st_mode) ? EntryKind::kFolder : EntryKind::kOther;
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system without the no-replace form: the names we rename to are unique to this
+    // process, and a plain rename is still atomic for the entry renamed.
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool removeEntry(const std::string& path) {
+    if (::unlink(path.c_str()) == 0) {
+        return true;
+    }
+    return errno == EISDIR && ::rmdir(path.c_str()) == 0;
+}
+
+long currentProcessNumber() {
+    return static_cast<long>(::getpid());
 }
 
 void makeFolder(const std::string& path) {
     ::mkdir(path.c_str(), 0755);
-}
-
-void removeFile(const std::string& path) {
-    ::unlink(path.c_str());
 }
 
 }  // namespace Internal

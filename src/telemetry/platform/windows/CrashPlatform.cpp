@@ -117,22 +117,38 @@ bool writeTextFileNoFollow(const std::string& path, const std::string& text) {
     return writeFileNoFollow(path, bytes);
 }
 
-bool readFileNoFollow(const std::string& path, std::string& bytes) {
-    bytes.clear();
+std::optional<BoundedText> readFileNoFollow(const std::string& path, std::size_t limit, FilePart part) {
     HANDLE file = openNoFollow(path.c_str(), GENERIC_READ, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) {
-        return false;
+        return std::nullopt;
     }
+    BoundedText text;
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(file, &size) != 0 && size.QuadPart > 0 && part == FilePart::kTail &&
+        static_cast<unsigned long long>(size.QuadPart) > limit) {
+        LARGE_INTEGER start{};
+        start.QuadPart = size.QuadPart - static_cast<LONGLONG>(limit);
+        ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+        text.cut = true;
+    }
+    // One byte beyond the limit tells a file that holds more (it may grow while it is read).
+    const std::size_t wanted = limit + 1;
     char chunk[4096];
-    for (;;) {
+    while (text.bytes.size() < wanted) {
+        const auto room = static_cast<DWORD>(std::min(sizeof chunk, wanted - text.bytes.size()));
         DWORD n = 0;
-        if (::ReadFile(file, chunk, sizeof chunk, &n, nullptr) == 0 || n == 0) {
+        if (::ReadFile(file, chunk, room, &n, nullptr) == 0 || n == 0) {
             break;
         }
-        bytes.append(chunk, n);
+        text.bytes.append(chunk, n);
     }
     ::CloseHandle(file);
+    if (text.bytes.size() > limit) {
+        text.bytes.resize(limit);
+        text.cut = true;
+    }
     // Text-mode reading: CR LF line ends become LF.
+    std::string& bytes = text.bytes;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
@@ -141,15 +157,44 @@ bool readFileNoFollow(const std::string& path, std::string& bytes) {
         bytes[kept++] = bytes[i];
     }
     bytes.resize(kept);
-    return true;
+    return text;
+}
+
+EntryKind entryKind(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return EntryKind::kMissing;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return EntryKind::kOther;  // a symbolic link or junction, whatever it names
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kFolder : EntryKind::kRegular;
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists; a reparse point is
+    // moved itself.
+    return ::MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
+}
+
+bool removeEntry(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    // A folder link or junction is removed as a folder; that removes the link, not its target.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return ::RemoveDirectoryA(path.c_str()) != 0;
+    }
+    return ::DeleteFileA(path.c_str()) != 0;
+}
+
+long currentProcessNumber() {
+    return static_cast<long>(::GetCurrentProcessId());
 }
 
 void makeFolder(const std::string& path) {
     ::CreateDirectoryA(path.c_str(), nullptr);
-}
-
-void removeFile(const std::string& path) {
-    ::DeleteFileA(path.c_str());
 }
 
 }  // namespace Internal
