@@ -70,6 +70,10 @@ Client::Impl::SendOutcome Client::Impl::sendRequest(const QueuedItem& item) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, item.body.data());
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discardBody);
+    // Without this libcurl sets SIGPIPE to "ignore" process-wide around every transfer (and
+    // may arm SIGALRM for name look-ups): the host's handlers are the host's. Its sockets
+    // are written with MSG_NOSIGNAL, so no SIGPIPE reaches the host either way.
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
 
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
