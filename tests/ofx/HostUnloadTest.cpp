@@ -1,0 +1,128 @@
+// A host that uses the plug-in and lets go of it, in a child process under a deadline: an
+// instance renders a frame and is destroyed, then the host sends unload (or not), closes the
+// binary (dlclose / FreeLibrary, or keeps it) and returns from main; or it does that three times
+// over in one process. With analytics off (the default build) and on (pointed at a loopback
+// server), the child must end by itself with every frame written and alike, and the engine must
+// have been released once per start: with the module really unloaded every cycle starts a fresh
+// engine; a module kept loaded (the binary kept, or pinned by its crash handler when analytics
+// is on) keeps its one engine to the end of the process.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "Logger.h"
+#include "LoopbackHttpServer.h"
+#include "TempDir.h"
+#include "TestAnalyticsDestination.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct UnloadCase {
+    const char* name;
+    int cycles;
+    bool unload;       // the unload action before the binary is let go of
+    bool closeBinary;  // dlclose / FreeLibrary, or the binary stays loaded to the end
+};
+
+struct UnloadRun {
+    UnloadCase c;
+    bool analytics;
+};
+
+void PrintTo(const UnloadRun& run, std::ostream* out) {
+    *out << run.c.name << (run.analytics ? " with analytics" : " without analytics");
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+std::string pluginLog() {
+    return testsupport::readFile(logger::detail::roaming_base() / "Quorvane" /
+                                 "com.qov.fringelux_Resolve.log");
+}
+
+class HostUnload : public ::testing::TestWithParam<UnloadRun> {};
+
+TEST_P(HostUnload, the_process_ends_by_itself_after_alike_frames) {
+    const UnloadRun& run = GetParam();
+    const UnloadCase& c = run.c;
+    testsupport::LoopbackHttpServer server;
+    if (run.analytics) {
+        testsupport::pointAnalyticsAt("phc_ofx_test_key", server.baseUrl());
+    } else {
+        ::unsetenv(testsupport::kAnalyticsKeyVariable);
+        ::unsetenv(testsupport::kAnalyticsHostVariable);
+    }
+    std::vector<std::string> arguments{FRINGELUX_OFX_TEST_BUNDLE_DIR, "--cycles", std::to_string(c.cycles)};
+    if (!c.unload) {
+        arguments.emplace_back("--no-unload");
+    }
+    if (!c.closeBinary) {
+        arguments.emplace_back("--keep-binary");
+    }
+
+    const testsupport::ChildResult child = testsupport::runChild(FRINGELUX_OFX_CYCLE_TOOL, arguments, 20s);
+
+    ASSERT_TRUE(child.ended) << "still running after 20 s:\n" << child.output;
+    EXPECT_EQ(child.status, 0) << child.output;
+    std::vector<std::string> frames;
+    const std::regex frameLine("frame ([0-9]+): ([0-9a-f]{16})\n");
+    for (std::sregex_iterator it(child.output.begin(), child.output.end(), frameLine), end; it != end; ++it) {
+        EXPECT_EQ((*it)[1].str(), std::to_string(frames.size() + 1)) << child.output;
+        frames.push_back((*it)[2].str());
+    }
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(c.cycles)) << child.output;
+    for (const auto& frame : frames) {
+        EXPECT_EQ(frame, frames.front()) << child.output;
+    }
+    EXPECT_EQ(count(child.output, "unload: 0\n"), c.unload ? static_cast<std::size_t>(c.cycles) : 0U)
+        << child.output;
+    EXPECT_EQ(count(child.output, "closed\n"), c.closeBinary ? static_cast<std::size_t>(c.cycles) : 0U)
+        << child.output;
+    EXPECT_EQ(child.output.find("[PostHog] Initialized") != std::string::npos, run.analytics) << child.output;
+
+    const std::string log = pluginLog();
+    const std::size_t starts = c.closeBinary && !run.analytics ? static_cast<std::size_t>(c.cycles) : 1U;
+    EXPECT_EQ(count(log, "[qv::gpu::Engine] Initialization complete"), starts) << log;
+    EXPECT_EQ(count(log, "[Engine] Device lost: reason=2"), starts) << log;
+    EXPECT_EQ(count(log, "] [critical] "), 0U) << log;
+}
+
+const UnloadCase kCases[] = {
+    {"frame_unload_close_exit", 1, true, true},
+    {"frame_close_without_unload_exit", 1, false, true},
+    {"frame_unload_exit_with_the_binary_loaded", 1, true, false},
+    {"frame_exit_without_unload", 1, false, false},
+    {"three_cycles_unload_close", 3, true, true},
+    {"three_cycles_close_without_unload", 3, false, true},
+    {"three_cycles_with_the_binary_kept", 3, true, false},
+};
+
+std::vector<UnloadRun> runs() {
+    std::vector<UnloadRun> all;
+    for (const bool analytics : {false, true}) {
+        for (const auto& c : kCases) {
+            all.push_back({c, analytics});
+        }
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, HostUnload, ::testing::ValuesIn(runs()), [](const auto& param) {
+    return std::string(param.param.c.name) + (param.param.analytics ? "_analytics_on" : "_analytics_off");
+});
+
+}  // namespace
