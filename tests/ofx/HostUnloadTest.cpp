@@ -11,11 +11,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "HostOutput.h"
 #include "Logger.h"
 #include "LoopbackHttpServer.h"
 #include "TempDir.h"
@@ -39,14 +39,6 @@ struct UnloadRun {
 
 void PrintTo(const UnloadRun& run, std::ostream* out) {
     *out << run.c.name << (run.analytics ? " with analytics" : " without analytics");
-}
-
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++n;
-    }
-    return n;
 }
 
 std::string pluginLog() {
@@ -78,27 +70,24 @@ TEST_P(HostUnload, the_process_ends_by_itself_after_alike_frames) {
 
     ASSERT_TRUE(child.ended) << "still running after 20 s:\n" << child.output;
     EXPECT_EQ(child.status, 0) << child.output;
-    std::vector<std::string> frames;
-    const std::regex frameLine("frame ([0-9]+): ([0-9a-f]{16})\n");
-    for (std::sregex_iterator it(child.output.begin(), child.output.end(), frameLine), end; it != end; ++it) {
-        EXPECT_EQ((*it)[1].str(), std::to_string(frames.size() + 1)) << child.output;
-        frames.push_back((*it)[2].str());
-    }
+    const std::vector<std::string> frames = testsupport::frameHashes(child.output);
     ASSERT_EQ(frames.size(), static_cast<std::size_t>(c.cycles)) << child.output;
     for (const auto& frame : frames) {
         EXPECT_EQ(frame, frames.front()) << child.output;
     }
-    EXPECT_EQ(count(child.output, "unload: 0\n"), c.unload ? static_cast<std::size_t>(c.cycles) : 0U)
+    EXPECT_EQ(testsupport::occurrences(child.output, "unload: 0\n"),
+              c.unload ? static_cast<std::size_t>(c.cycles) : 0U)
         << child.output;
-    EXPECT_EQ(count(child.output, "closed\n"), c.closeBinary ? static_cast<std::size_t>(c.cycles) : 0U)
+    EXPECT_EQ(testsupport::occurrences(child.output, "closed\n"),
+              c.closeBinary ? static_cast<std::size_t>(c.cycles) : 0U)
         << child.output;
     EXPECT_EQ(child.output.find("[PostHog] Initialized") != std::string::npos, run.analytics) << child.output;
 
     const std::string log = pluginLog();
     const std::size_t starts = c.closeBinary && !run.analytics ? static_cast<std::size_t>(c.cycles) : 1U;
-    EXPECT_EQ(count(log, "[qv::gpu::Engine] Initialization complete"), starts) << log;
-    EXPECT_EQ(count(log, "[Engine] Device lost: reason=2"), starts) << log;
-    EXPECT_EQ(count(log, "] [critical] "), 0U) << log;
+    EXPECT_EQ(testsupport::occurrences(log, "[qv::gpu::Engine] Initialization complete"), starts) << log;
+    EXPECT_EQ(testsupport::occurrences(log, "[Engine] Device lost: reason=2"), starts) << log;
+    EXPECT_EQ(testsupport::occurrences(log, "] [critical] "), 0U) << log;
 }
 
 const UnloadCase kCases[] = {
