@@ -1,11 +1,11 @@
 // A host that uses the plug-in and lets go of it, in a child process under a deadline: an
-// instance renders a frame and is destroyed, then the host sends unload (or not), closes the
-// binary (dlclose / FreeLibrary, or keeps it) and returns from main; or it does that three times
-// over in one process. With analytics off (the default build) and on (pointed at a loopback
-// server), the child must end by itself with every frame written and alike, and the engine must
-// have been released once per start: with the module really unloaded every cycle starts a fresh
-// engine; a module kept loaded (the binary kept, or pinned by its crash handler when analytics
-// is on) keeps its one engine to the end of the process.
+// instance renders a frame and is destroyed (or not), then the host sends unload (or not),
+// closes the binary (dlclose / FreeLibrary, or keeps it) and returns from main; or it does that
+// three times over in one process. With analytics off (the default build) and on (pointed at a
+// loopback server), the child must end by itself with every frame written and alike, and the
+// engine must have been released once per start: with the module really unloaded every cycle
+// starts a fresh engine; a module kept loaded (the binary kept, or pinned by its crash handler
+// when analytics is on) keeps its one engine to the end of the process.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,6 +28,7 @@ using namespace std::chrono_literals;
 struct UnloadCase {
     const char* name;
     int cycles;
+    bool destroy;      // the instance destroyed before the unload
     bool unload;       // the unload action before the binary is let go of
     bool closeBinary;  // dlclose / FreeLibrary, or the binary stays loaded to the end
 };
@@ -59,6 +60,12 @@ TEST_P(HostUnload, the_process_ends_by_itself_after_alike_frames) {
         ::unsetenv(testsupport::kAnalyticsHostVariable);
     }
     std::vector<std::string> arguments{FRINGELUX_OFX_TEST_BUNDLE_DIR, "--cycles", std::to_string(c.cycles)};
+    if (!c.destroy) {
+        arguments.emplace_back("--no-destroy");
+        // The instance the host never destroyed is never given back, so a leak check of the
+        // child shows only that.
+        ::setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+    }
     if (!c.unload) {
         arguments.emplace_back("--no-unload");
     }
@@ -91,13 +98,14 @@ TEST_P(HostUnload, the_process_ends_by_itself_after_alike_frames) {
 }
 
 const UnloadCase kCases[] = {
-    {"frame_unload_close_exit", 1, true, true},
-    {"frame_close_without_unload_exit", 1, false, true},
-    {"frame_unload_exit_with_the_binary_loaded", 1, true, false},
-    {"frame_exit_without_unload", 1, false, false},
-    {"three_cycles_unload_close", 3, true, true},
-    {"three_cycles_close_without_unload", 3, false, true},
-    {"three_cycles_with_the_binary_kept", 3, true, false},
+    {"frame_unload_close_exit", 1, true, true, true},
+    {"frame_close_without_unload_exit", 1, true, false, true},
+    {"frame_close_with_the_instance_alive_exit", 1, false, false, true},
+    {"frame_unload_exit_with_the_binary_loaded", 1, true, true, false},
+    {"frame_exit_without_unload", 1, true, false, false},
+    {"three_cycles_unload_close", 3, true, true, true},
+    {"three_cycles_close_without_unload", 3, true, false, true},
+    {"three_cycles_with_the_binary_kept", 3, true, true, false},
 };
 
 std::vector<UnloadRun> runs() {

@@ -1,13 +1,14 @@
 // fringelux-ofx-cycle: what an OpenFX host does with a plug-in it uses and then lets go of.
 //
-//   fringelux-ofx-cycle <plug-in folder> [--cycles <n>] [--no-unload] [--keep-binary]
+//   fringelux-ofx-cycle <plug-in folder> [--cycles <n>] [--no-destroy] [--no-unload] [--keep-binary]
 //
 // Each cycle opens the first bundle below the folder, sends load, describe and describe in the
 // Filter context, creates an instance, renders one small float frame with the default parameters,
 // destroys the instance, sends unload and closes the binary (dlclose / FreeLibrary); then the next
-// cycle opens it again. After the last cycle the program returns from main. --no-unload leaves the
-// unload out (the binary is closed without one); --keep-binary leaves the binary open, so the
-// process ends with the plug-in still loaded (and, with --no-unload, never told to unload).
+// cycle opens it again. After the last cycle the program returns from main. --no-destroy leaves
+// the instance alive; --no-unload leaves the unload out (the binary is closed without one);
+// --keep-binary leaves the binary open, so the process ends with the plug-in still loaded (and,
+// with --no-unload, never told to unload).
 //
 // Prints the status of every step and, per cycle, "frame <n>: <hash>" of the rendered pixels.
 // Exits 0 when every step succeeded and every frame was written.
@@ -55,6 +56,7 @@ std::uint64_t hashOf(const ofxhost::Frame& frame) {
 struct Options {
     std::string folder;
     int cycles = 1;
+    bool destroy = true;
     bool unload = true;
     bool closeBinary = true;
 };
@@ -95,7 +97,9 @@ bool runCycle(const Options& options, int cycle) {
     std::printf("frame %d: %016llx%s\n", cycle, static_cast<unsigned long long>(rendered),
                 rendered == unwritten ? " (unwritten)" : "");
     ok = ok && rendered != unwritten;
-    ok = step("destroy instance", host->destroyInstance(*instance)) && ok;
+    if (options.destroy) {
+        ok = step("destroy instance", host->destroyInstance(*instance)) && ok;
+    }
     if (options.unload) {
         ok = step("unload", host->unload()) && ok;
     }
@@ -113,8 +117,9 @@ bool runCycle(const Options& options, int cycle) {
 }
 
 int usage() {
-    std::fprintf(
-        stderr, "usage: fringelux-ofx-cycle <plug-in folder> [--cycles <n>] [--no-unload] [--keep-binary]\n");
+    std::fprintf(stderr,
+                 "usage: fringelux-ofx-cycle <plug-in folder> [--cycles <n>] [--no-destroy] [--no-unload] "
+                 "[--keep-binary]\n");
     return 2;
 }
 
@@ -126,6 +131,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--cycles" && i + 1 < argc) {
             options.cycles = std::atoi(argv[++i]);
+        } else if (arg == "--no-destroy") {
+            options.destroy = false;
         } else if (arg == "--no-unload") {
             options.unload = false;
         } else if (arg == "--keep-binary") {
