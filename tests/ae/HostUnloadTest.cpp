@@ -17,7 +17,6 @@
 #include "AeTestSupport.h"
 #include "ChildProcess.h"
 #include "HostOutput.h"
-#include "TestAnalyticsDestination.h"
 
 namespace {
 
@@ -30,10 +29,7 @@ struct UnloadCase {
     bool closeModule;  // dlclose / FreeLibrary, or the module stays loaded to the end
 };
 
-struct UnloadRun {
-    UnloadCase c;
-    bool analytics;
-};
+using UnloadRun = testsupport::AnalyticsRun<UnloadCase>;
 
 void PrintTo(const UnloadRun& run, std::ostream* out) {
     *out << run.c.name << (run.analytics ? " with analytics" : " without analytics");
@@ -45,12 +41,7 @@ TEST_P(EffectUnload, the_process_ends_by_itself_after_alike_frames) {
     const UnloadRun& run = GetParam();
     const UnloadCase& c = run.c;
     testsupport::LoopbackHttpServer server;
-    if (run.analytics) {
-        testsupport::pointAnalyticsAt(aetest::kTestApiKey, server.baseUrl());
-    } else {
-        ::unsetenv(testsupport::kAnalyticsKeyVariable);
-        ::unsetenv(testsupport::kAnalyticsHostVariable);
-    }
+    testsupport::pointAnalytics(run.analytics, aetest::kTestApiKey, server.baseUrl());
     if (!c.setdown) {
         // What the module holds until set-down (its global data, the About image) is never given
         // back without one, so a leak check of the child shows only that.
@@ -69,11 +60,7 @@ TEST_P(EffectUnload, the_process_ends_by_itself_after_alike_frames) {
 
     ASSERT_TRUE(child.ended) << "still running after 20 s:\n" << child.output;
     EXPECT_EQ(child.status, 0) << child.output;
-    const std::vector<std::string> frames = testsupport::frameHashes(child.output);
-    ASSERT_EQ(frames.size(), static_cast<std::size_t>(c.cycles)) << child.output;
-    for (const auto& frame : frames) {
-        EXPECT_EQ(frame, frames.front()) << child.output;
-    }
+    testsupport::expectAlikeFrames(child.output, c.cycles);
     const auto cycles = static_cast<std::size_t>(c.cycles);
     EXPECT_EQ(testsupport::occurrences(child.output, "global set-up: 0\n"), cycles) << child.output;
     EXPECT_EQ(testsupport::occurrences(child.output, "global set-down: 0\n"), c.setdown ? cycles : 0U)
@@ -82,11 +69,8 @@ TEST_P(EffectUnload, the_process_ends_by_itself_after_alike_frames) {
         << child.output;
     EXPECT_EQ(child.output.find("[PostHog] Initialized") != std::string::npos, run.analytics) << child.output;
 
-    const std::string log = aetest::logText();
     const std::size_t starts = c.closeModule && !run.analytics ? cycles : 1U;
-    EXPECT_EQ(testsupport::occurrences(log, "[qv::gpu::Engine] Initialization complete"), starts) << log;
-    EXPECT_EQ(testsupport::occurrences(log, "[Engine] Device lost: reason=2"), starts) << log;
-    EXPECT_EQ(testsupport::occurrences(log, "] [critical] "), 0U) << log;
+    testsupport::expectEngineStartsAndReleases(aetest::logText(), starts);
 }
 
 const UnloadCase kCases[] = {
@@ -98,18 +82,11 @@ const UnloadCase kCases[] = {
     {"three_cycles_with_the_module_kept", 3, true, false},
 };
 
-std::vector<UnloadRun> runs() {
-    std::vector<UnloadRun> all;
-    for (const bool analytics : {false, true}) {
-        for (const auto& c : kCases) {
-            all.push_back({c, analytics});
-        }
-    }
-    return all;
-}
-
-INSTANTIATE_TEST_SUITE_P(Sequences, EffectUnload, ::testing::ValuesIn(runs()), [](const auto& param) {
-    return std::string(param.param.c.name) + (param.param.analytics ? "_analytics_on" : "_analytics_off");
-});
+INSTANTIATE_TEST_SUITE_P(Sequences, EffectUnload,
+                         ::testing::ValuesIn(testsupport::withAnalyticsOffAndOn(kCases)),
+                         [](const auto& param) {
+                             return std::string(param.param.c.name) +
+                                    (param.param.analytics ? "_analytics_on" : "_analytics_off");
+                         });
 
 }  // namespace

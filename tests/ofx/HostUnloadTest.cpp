@@ -19,7 +19,6 @@
 #include "Logger.h"
 #include "LoopbackHttpServer.h"
 #include "TempDir.h"
-#include "TestAnalyticsDestination.h"
 
 namespace {
 
@@ -33,10 +32,7 @@ struct UnloadCase {
     bool closeBinary;  // dlclose / FreeLibrary, or the binary stays loaded to the end
 };
 
-struct UnloadRun {
-    UnloadCase c;
-    bool analytics;
-};
+using UnloadRun = testsupport::AnalyticsRun<UnloadCase>;
 
 void PrintTo(const UnloadRun& run, std::ostream* out) {
     *out << run.c.name << (run.analytics ? " with analytics" : " without analytics");
@@ -53,12 +49,7 @@ TEST_P(HostUnload, the_process_ends_by_itself_after_alike_frames) {
     const UnloadRun& run = GetParam();
     const UnloadCase& c = run.c;
     testsupport::LoopbackHttpServer server;
-    if (run.analytics) {
-        testsupport::pointAnalyticsAt("phc_ofx_test_key", server.baseUrl());
-    } else {
-        ::unsetenv(testsupport::kAnalyticsKeyVariable);
-        ::unsetenv(testsupport::kAnalyticsHostVariable);
-    }
+    testsupport::pointAnalytics(run.analytics, "phc_ofx_test_key", server.baseUrl());
     std::vector<std::string> arguments{FRINGELUX_OFX_TEST_BUNDLE_DIR, "--cycles", std::to_string(c.cycles)};
     if (!c.destroy) {
         arguments.emplace_back("--no-destroy");
@@ -77,11 +68,7 @@ TEST_P(HostUnload, the_process_ends_by_itself_after_alike_frames) {
 
     ASSERT_TRUE(child.ended) << "still running after 20 s:\n" << child.output;
     EXPECT_EQ(child.status, 0) << child.output;
-    const std::vector<std::string> frames = testsupport::frameHashes(child.output);
-    ASSERT_EQ(frames.size(), static_cast<std::size_t>(c.cycles)) << child.output;
-    for (const auto& frame : frames) {
-        EXPECT_EQ(frame, frames.front()) << child.output;
-    }
+    testsupport::expectAlikeFrames(child.output, c.cycles);
     EXPECT_EQ(testsupport::occurrences(child.output, "unload: 0\n"),
               c.unload ? static_cast<std::size_t>(c.cycles) : 0U)
         << child.output;
@@ -90,11 +77,8 @@ TEST_P(HostUnload, the_process_ends_by_itself_after_alike_frames) {
         << child.output;
     EXPECT_EQ(child.output.find("[PostHog] Initialized") != std::string::npos, run.analytics) << child.output;
 
-    const std::string log = pluginLog();
     const std::size_t starts = c.closeBinary && !run.analytics ? static_cast<std::size_t>(c.cycles) : 1U;
-    EXPECT_EQ(testsupport::occurrences(log, "[qv::gpu::Engine] Initialization complete"), starts) << log;
-    EXPECT_EQ(testsupport::occurrences(log, "[Engine] Device lost: reason=2"), starts) << log;
-    EXPECT_EQ(testsupport::occurrences(log, "] [critical] "), 0U) << log;
+    testsupport::expectEngineStartsAndReleases(pluginLog(), starts);
 }
 
 const UnloadCase kCases[] = {
@@ -108,18 +92,11 @@ const UnloadCase kCases[] = {
     {"three_cycles_with_the_binary_kept", 3, true, true, false},
 };
 
-std::vector<UnloadRun> runs() {
-    std::vector<UnloadRun> all;
-    for (const bool analytics : {false, true}) {
-        for (const auto& c : kCases) {
-            all.push_back({c, analytics});
-        }
-    }
-    return all;
-}
-
-INSTANTIATE_TEST_SUITE_P(Sequences, HostUnload, ::testing::ValuesIn(runs()), [](const auto& param) {
-    return std::string(param.param.c.name) + (param.param.analytics ? "_analytics_on" : "_analytics_off");
-});
+INSTANTIATE_TEST_SUITE_P(Sequences, HostUnload,
+                         ::testing::ValuesIn(testsupport::withAnalyticsOffAndOn(kCases)),
+                         [](const auto& param) {
+                             return std::string(param.param.c.name) +
+                                    (param.param.analytics ? "_analytics_on" : "_analytics_off");
+                         });
 
 }  // namespace

@@ -4,27 +4,12 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <new>
 
 #include "ThreadEnd.h"
+#include "ThreadEndList.h"
 
 namespace logger::detail {
 namespace {
-
-struct Registration {
-    ThreadEndFunction end;
-    void* value;
-    Registration* next;
-};
-
-void runRegistrations(void* first) {
-    for (auto* registration = static_cast<Registration*>(first); registration != nullptr;) {
-        Registration* next = registration->next;
-        registration->end(registration->value);
-        delete registration;
-        registration = next;
-    }
-}
 
 // Constant-initialised and trivially destructible: still readable after the key's owner was
 // destroyed at finalisation.
@@ -32,7 +17,7 @@ pthread_key_t g_key;
 std::atomic<bool> g_keyReady{false};
 
 struct KeyOwner {
-    KeyOwner() { g_keyReady = ::pthread_key_create(&g_key, &runRegistrations) == 0; }
+    KeyOwner() { g_keyReady = ::pthread_key_create(&g_key, &run_thread_end_list) == 0; }
     ~KeyOwner() {
         if (!g_keyReady.exchange(false)) {
             return;
@@ -40,7 +25,7 @@ struct KeyOwner {
         void* own = ::pthread_getspecific(g_key);
         ::pthread_setspecific(g_key, nullptr);
         ::pthread_key_delete(g_key);  // other threads' registrations are dropped, never run
-        runRegistrations(own);
+        run_thread_end_list(own);
     }
     KeyOwner(const KeyOwner&) = delete;
     KeyOwner& operator=(const KeyOwner&) = delete;
@@ -53,8 +38,8 @@ bool at_thread_end(ThreadEndFunction end, void* value) {
     if (!g_keyReady) {
         return false;
     }
-    auto* registration =
-        new (std::nothrow) Registration{end, value, static_cast<Registration*>(::pthread_getspecific(g_key))};
+    ThreadEndRegistration* registration =
+        push_thread_end(static_cast<ThreadEndRegistration*>(::pthread_getspecific(g_key)), end, value);
     if (registration == nullptr) {
         return false;
     }

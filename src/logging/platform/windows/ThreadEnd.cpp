@@ -5,26 +5,15 @@
 #include <windows.h>
 
 #include <atomic>
-#include <new>
 
 #include "ThreadEnd.h"
+#include "ThreadEndList.h"
 
 namespace logger::detail {
 namespace {
 
-struct Registration {
-    ThreadEndFunction end;
-    void* value;
-    Registration* next;
-};
-
 void WINAPI runRegistrations(void* first) {
-    for (auto* registration = static_cast<Registration*>(first); registration != nullptr;) {
-        Registration* next = registration->next;
-        registration->end(registration->value);
-        delete registration;
-        registration = next;
-    }
+    run_thread_end_list(first);
 }
 
 // Constant-initialised and trivially destructible: still readable after the slot's owner was
@@ -51,8 +40,8 @@ bool at_thread_end(ThreadEndFunction end, void* value) {
     if (slot == FLS_OUT_OF_INDEXES) {
         return false;
     }
-    auto* registration =
-        new (std::nothrow) Registration{end, value, static_cast<Registration*>(::FlsGetValue(slot))};
+    ThreadEndRegistration* registration =
+        push_thread_end(static_cast<ThreadEndRegistration*>(::FlsGetValue(slot)), end, value);
     if (registration == nullptr) {
         return false;
     }
