@@ -47,6 +47,11 @@ TEST_P(EffectUnload, the_process_ends_by_itself_after_alike_frames) {
         // back without one, so a leak check of the child shows only that.
         ::setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
     }
+    if (c.closeModule && !run.analytics) {
+        // A module that really unloads leaves the logger's never-destroyed file sink and path
+        // cache behind (its log file stays open); a leak check of the child shows only that.
+        ::setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+    }
     std::vector<std::string> arguments{"--cycles", std::to_string(c.cycles)};
     if (!c.setdown) {
         arguments.emplace_back("--no-setdown");

@@ -23,8 +23,11 @@
 namespace {
 
 // Hosts that keep their binary open are never destroyed (their destructor would send unload and
-// destroy instances); kept here, they stay reachable to the leak check.
-std::vector<ofxhost::Host*> g_keptHosts;
+// destroy instances); kept here, never destroyed either, they stay reachable to the leak check.
+std::vector<ofxhost::Host*>& keptHosts() {
+    static auto* hosts = new std::vector<ofxhost::Host*>;
+    return *hosts;
+}
 
 bool succeeded(OfxStatus status) {
     return status == kOfxStatOK || status == kOfxStatReplyDefault;
@@ -66,7 +69,7 @@ bool runCycle(const Options& options, int cycle) {
     constexpr int kWidth = 24;
     constexpr int kHeight = 16;
     auto* host = new ofxhost::Host();
-    g_keptHosts.push_back(host);
+    keptHosts().push_back(host);
     const auto step = [](const char* name, OfxStatus status) {
         std::printf("%s: %d\n", name, status);
         return succeeded(status);
@@ -111,7 +114,7 @@ bool runCycle(const Options& options, int cycle) {
         return false;
     }
     std::printf("closed\n");
-    g_keptHosts.pop_back();
+    keptHosts().pop_back();
     delete host;
     return ok;
 }
