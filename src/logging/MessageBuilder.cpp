@@ -6,6 +6,8 @@
 #include <iterator>
 #include <locale>
 
+#include "ThreadEnd.h"
+
 namespace logger::detail {
 namespace {
 
@@ -22,16 +24,17 @@ struct ThreadBuilderSlot {
 };
 thread_local ThreadBuilderSlot t_slot{};
 
-struct ThreadBuilderOwner {
-    ThreadBuilderOwner() = default;
-    ThreadBuilderOwner(const ThreadBuilderOwner&) = delete;
-    ThreadBuilderOwner& operator=(const ThreadBuilderOwner&) = delete;
-    ~ThreadBuilderOwner() {
-        delete t_slot.builder;
-        t_slot.builder = nullptr;
-        t_slot.gone = true;
+// Frees a thread's builder when the thread ends, or when the module ends first (then possibly
+// on another thread, whose own slot is left alone).
+void end_thread_builder(void* value) {
+    auto* builder = static_cast<MessageBuilder*>(value);
+    ThreadBuilderSlot& slot = t_slot;
+    if (slot.builder == builder) {
+        slot.builder = nullptr;
+        slot.gone = true;
     }
-};
+    delete builder;
+}
 
 }  // namespace
 
@@ -124,8 +127,14 @@ MessageBuilder* acquire_thread_builder() {
         return nullptr;
     }
     if (slot.builder == nullptr) {
-        thread_local ThreadBuilderOwner owner;  // frees the builder when the thread ends
-        slot.builder = new MessageBuilder;
+        auto* builder = new MessageBuilder;
+        // Not a thread_local object with a destructor: that would keep a host's unload from
+        // unloading the module (ThreadEnd.h).
+        if (!at_thread_end(&end_thread_builder, builder)) {
+            delete builder;
+            return nullptr;
+        }
+        slot.builder = builder;
     }
     slot.busy = true;
     return slot.builder;

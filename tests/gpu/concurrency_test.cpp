@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,10 +101,7 @@ TEST(GpuConcurrency, CleanUpReleasesTheCompiledPipelines) {
     EXPECT_EQ(gputest::compareWithExpected(gputest::renderTestFrame(8, 2, 1, uniforms), 8, 2, 1, uniforms),
               "");
     EXPECT_GE(engine.pipelineCache.size(), 1U);
-    {
-        std::lock_guard lock(engine.initMutex);
-        engine.cleanupInternal();
-    }
+    engine.cleanupInternal();
     EXPECT_EQ(engine.pipelineCache.size(), 0U);
     engine.initialize();
     EXPECT_EQ(gputest::compareWithExpected(gputest::renderTestFrame(8, 2, 2, uniforms), 8, 2, 2, uniforms),

@@ -51,11 +51,10 @@ void onUncapturedError(WGPUErrorType type, WGPUStringView message) {
 // would otherwise run first and leave the engine's destructor releasing a device into a
 // half-destroyed driver. Registered after every successful start (a clean-up can unload the
 // driver and a new start load it again), so it always runs before the destructors of
-// libraries loaded up to then; running it again on a clean engine does nothing.
+// libraries loaded up to then; running it again on a clean engine does nothing. It belongs to
+// the module that holds the engine: a host that unloads that module runs it then.
 void releaseEngineAtExit() {
-    auto& engine = Engine::GetInstance();
-    std::lock_guard lock(engine.initMutex);
-    engine.cleanupInternal();
+    Engine::GetInstance().cleanupInternal();
 }
 
 }  // namespace
@@ -93,12 +92,11 @@ Engine& Engine::GetInstance() {
 }
 
 Engine::~Engine() {
-    std::lock_guard lock(initMutex);
     cleanupInternal();  // noexcept destructor: an escaping exception ends the process
 }
 
 void Engine::initialize() {
-    std::lock_guard lock(initMutex);
+    std::unique_lock lock(initMutex);
     if (initialized) {
         logger::log(logger::lvl::warn) << "[qv::gpu::Engine] Already initialized, skipping";
         return;
@@ -201,7 +199,9 @@ void Engine::initialize() {
     } catch (const std::exception& e) {
         logger::log(logger::lvl::critical) << "[qv::gpu::Engine] "
                                            << "Initialization failed: " << e.what();
-        cleanupInternal();
+        GpuObjects failedStart = takeGpuObjects();
+        lock.unlock();
+        releaseGpuObjects(std::move(failedStart));
         throw;
     }
 
@@ -210,36 +210,55 @@ void Engine::initialize() {
     logger::log(logger::lvl::info) << "[qv::gpu::Engine] Initialization complete";
 }
 
+// Releasing the instance can unload the driver libraries, and an unload can finalise modules
+// that nothing holds any more, this engine's own among them when its host had let go of it: the
+// engine's destructor then runs inside this release. So the objects leave the engine under the
+// lock and are released after it, and a release that re-enters finds nothing left to release.
 void Engine::cleanupInternal() {
-    if (!initialized && instance == nullptr && adapter == nullptr && device == nullptr && queue == nullptr) {
-        return;
-    }
-    pipelineCache.clear();  // its objects belong to the device
-    if (queue != nullptr) {
-        wgpuQueueRelease(queue);
-        queue = nullptr;
-    }
-    if (device != nullptr) {
-        g_releasedGeneration = g_deviceGeneration.load();
-        wgpuDeviceRelease(device);
-        device = nullptr;
-    }
-    errorCallbackHolder.reset();
-    adapterLimits.setDefault();
-    deviceLimits.setDefault();
+    GpuObjects objects;
     {
+        std::lock_guard lock(initMutex);
+        objects = takeGpuObjects();
+    }
+    releaseGpuObjects(std::move(objects));
+}
+
+Engine::GpuObjects Engine::takeGpuObjects() {
+    GpuObjects objects;
+    objects.wasInitialized = initialized.exchange(false);
+    objects.queue = std::exchange(queue, nullptr);
+    objects.device = std::exchange(device, nullptr);
+    objects.errorCallbackHolder = std::move(errorCallbackHolder);
+    objects.adapter = std::exchange(adapter, nullptr);
+    objects.instance = std::exchange(instance, nullptr);
+    if (objects.any()) {
+        adapterLimits.setDefault();
+        deviceLimits.setDefault();
         std::lock_guard lock(warningMutex);
         renderWarning.clear();
     }
-    if (adapter != nullptr) {
-        wgpuAdapterRelease(adapter);
-        adapter = nullptr;
+    return objects;
+}
+
+void Engine::releaseGpuObjects(GpuObjects objects) {
+    if (!objects.any()) {
+        return;
     }
-    if (instance != nullptr) {
-        wgpuInstanceRelease(instance);
-        instance = nullptr;
+    pipelineCache.clear();  // its objects belong to the device
+    if (objects.queue != nullptr) {
+        wgpuQueueRelease(objects.queue);
     }
-    initialized = false;
+    if (objects.device != nullptr) {
+        g_releasedGeneration = g_deviceGeneration.load();
+        wgpuDeviceRelease(objects.device);
+    }
+    objects.errorCallbackHolder.reset();
+    if (objects.adapter != nullptr) {
+        wgpuAdapterRelease(objects.adapter);
+    }
+    if (objects.instance != nullptr) {
+        wgpuInstanceRelease(objects.instance);
+    }
     logger::log(logger::lvl::debug) << QV_GPU_SOURCE_POSITION() << "[qv::gpu::Engine] Cleanup complete";
 }
 

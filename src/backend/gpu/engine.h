@@ -2,16 +2,22 @@
 // `qv::gpu::Engine`: the one GPU context of the process.
 //
 // Contract: `GetInstance()` returns the process-wide engine, created on first use and
-// destroyed at process exit (which releases every GPU object it holds). `initialize()`
-// creates the WebGPU instance, adapter, device and queue; it is serialised by `initMutex`,
-// returns normally when the engine is ready (or already was) and otherwise logs one critical
-// line, cleans up and rethrows the std::runtime_error that failed it, leaving every handle
-// null and `initialized` false so that it can be called again. The handles, limits,
-// `initialized` and `adapterName` change only inside `initialize` and `cleanupInternal`;
-// renderers read them without a lock and share the device and queue freely (the device is
-// created for use from several threads at once). `renderWarning` is only touched under
-// `warningMutex`; lock order is `initMutex` before `warningMutex`. `pipelineCache` keeps
-// the compiled pipelines of the render pass across frames; clean-up releases it first.
+// destroyed with the module that holds it: when a host unloads the module, or at process exit
+// (before the driver libraries that the start loaded are torn down). Either releases every GPU
+// object it holds. `initialize()` creates the WebGPU instance, adapter, device and queue; it
+// is serialised by `initMutex`, returns normally when the engine is ready (or already was) and
+// otherwise logs one critical line, cleans up and rethrows the std::runtime_error that failed
+// it, leaving every handle null and `initialized` false so that it can be called again.
+// `cleanupInternal()` is the one release path (destructor, process exit, failed start, any
+// caller): it takes the GPU objects out of the engine under `initMutex` and releases them
+// after unlocking it, so it may run at any time, again, concurrently or from within itself (a
+// release can unload driver libraries, and with them finalise modules), and it never waits for
+// a lock it holds. The handles, limits, `initialized` and `adapterName` change only inside
+// `initialize` and `cleanupInternal`; renderers read them without a lock and share the device
+// and queue freely (the device is created for use from several threads at once).
+// `renderWarning` is only touched under `warningMutex`; lock order is `initMutex` before
+// `warningMutex`. `pipelineCache` keeps the compiled pipelines of the render pass across
+// frames; the release clears it before it releases the device.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -37,6 +43,8 @@ public:
     Engine& operator=(Engine&&) = delete;
 
     void initialize();
+    // Releases every GPU object and leaves the engine uninitialised; does nothing on a clean
+    // engine. Takes `initMutex` itself, only to take the objects out: call it without holding it.
     void cleanupInternal();
 
     void setRenderWarning(std::string text);
@@ -66,7 +74,26 @@ public:
     std::atomic<uint64_t> uncapturedErrorCount{0};
 
 private:
+    // The GPU objects of one start, taken out of the engine in one piece (release order:
+    // queue, device, error-callback holder, adapter, instance).
+    struct GpuObjects {
+        WGPUQueue queue = nullptr;
+        WGPUDevice device = nullptr;
+        std::unique_ptr<wgpu::UncapturedErrorCallbackHolder> errorCallbackHolder;
+        WGPUAdapter adapter = nullptr;
+        WGPUInstance instance = nullptr;
+        bool wasInitialized = false;
+        [[nodiscard]] bool any() const {
+            return wasInitialized || queue != nullptr || device != nullptr || adapter != nullptr ||
+                   instance != nullptr;
+        }
+    };
+
     Engine() = default;
+    // Empties the engine (handles, holder, limits, warning, `initialized`); `initMutex` held.
+    GpuObjects takeGpuObjects();
+    // Releases what `takeGpuObjects` took, with no engine lock held.
+    void releaseGpuObjects(GpuObjects objects);
 };
 
 // The adapter text "<name> [<backend>]" for an adapter name and backend type.

@@ -124,6 +124,20 @@ void Host::loadModule(const std::filesystem::path& module) {
     }
 }
 
+bool Host::closeModule(std::string& error) {
+    if (module_ == nullptr) {
+        error = "no module loaded";
+        return false;
+    }
+    entry_ = nullptr;
+    effectMain_ = nullptr;
+    inData_.global_data = nullptr;
+    outData_.global_data = nullptr;
+    void* module = module_;
+    module_ = nullptr;
+    return platform::closeModule(module, error);
+}
+
 std::vector<Property> Host::propertyList() const {
     return parsePropertyList(platform::propertyListBytes(module_, bundle_));
 }

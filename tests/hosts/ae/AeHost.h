@@ -2,8 +2,8 @@
 // The AE test host: loads an effect bundle and drives it as After Effects or Premiere Pro does.
 //
 // `load` opens <bundle>/Contents/Linux-x86-64/Fringelux.so with dlopen (the module stays loaded
-// for the life of the process, as hosts keep effects loaded; its crash handler and threads may
-// outlive the Host object) and finds both entry points. `registerPlugin` calls
+// for the life of the process, as hosts keep effects loaded, unless `closeModule` closes it; its
+// crash handler and threads may outlive the Host object) and finds both entry points. `registerPlugin` calls
 // PluginDataEntryFunction with the host's registration callback; `command` calls EffectMain
 // with the host's PF_InData, PF_OutData and the given extra. in_data lives as long as the Host
 // and carries the global data the plug-in handed over at global set-up, as hosts do.
@@ -65,6 +65,9 @@ public:
     // Loads a module file wherever it is (a module outside a bundle, for instance).
     void loadModule(const std::filesystem::path& module);
     const std::filesystem::path& bundle() const { return bundle_; }
+    // Closes the module (dlclose / FreeLibrary) without another command, as a host that unloads
+    // the effect does; later commands throw. False with `error` set when the system refuses.
+    bool closeModule(std::string& error);
     std::vector<Property> propertyList() const;
 
     A_Err registerPlugin();

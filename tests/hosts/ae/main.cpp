@@ -3,6 +3,7 @@
 //
 //   fringelux-ae-host [--app ae|premiere|unknown] [--withhold <suite name>]... [--fail-new-handle <n>]
 //                     [--fail-lock <n>] [--aegp-result <code>] [--exit-after-setup] <bundle>
+//   fringelux-ae-host --cycles <n> [--no-setdown] [--keep-module] <bundle>
 //
 // Reads and checks the property list, registers the effect, then sends global set-up, parameter
 // set-up, About and global set-down, and finally lists what the plug-in left behind (handles,
@@ -11,13 +12,26 @@
 // With --exit-after-setup the process ends right after global set-up, with the module still
 // loaded and no further command: what After Effects does after a failed set-up (it sends no
 // set-down then), and what a host does that quits without one. Exits 0 when set-up succeeded.
+//
+// With --cycles the host uses the effect and lets go of it, <n> times in one process: it loads
+// the module, registers it, sends global set-up and parameter set-up, renders one small float
+// frame (smart pre-render, smart render) with the default parameters, sends global set-down and
+// closes the module (dlclose / FreeLibrary); then it returns from main. It prints the result of
+// every command and, per cycle, "frame <n>: <hash>" of the rendered pixels. --no-setdown leaves
+// the set-down out (the module is closed without one); --keep-module leaves the module open, so
+// the process ends with it loaded. Exits 0 when every command succeeded, every frame was written
+// and every set-down left nothing behind.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AeHost.h"
+#include "FrameServices.h"
+#include "HostLayer.h"
 
 namespace {
 
@@ -25,8 +39,93 @@ int usage() {
     std::fprintf(stderr,
                  "usage: fringelux-ae-host [--app ae|premiere|unknown] [--withhold <suite name>]...\n"
                  "                         [--fail-new-handle <n>] [--fail-lock <n>] [--aegp-result <code>]\n"
-                 "                         [--exit-after-setup] <bundle>\n");
+                 "                         [--exit-after-setup] <bundle>\n"
+                 "       fringelux-ae-host --cycles <n> [--no-setdown] [--keep-module] <bundle>\n");
     return 2;
+}
+
+struct CycleOptions {
+    int cycles = 0;  // 0: the registration and set-up run instead
+    bool setdown = true;
+    bool closeModule = true;
+};
+
+// FNV-1a over the layer's pixels.
+std::uint64_t hashOf(const aehost::HostLayer& layer) {
+    std::uint64_t hash = 14695981039346656037ull;
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(layer.width()) * aehost::HostLayer::bytesPerPixel(layer.format());
+    for (int y = 0; y < layer.height(); ++y) {
+        const std::uint8_t* row = layer.pixelAt(0, y);
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            hash = (hash ^ row[i]) * 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+// Hosts whose module stays loaded, or that sent no set-down, are kept to the end of the process:
+// the module may still hold their handles.
+std::vector<std::unique_ptr<aehost::Host>> g_keptHosts;
+
+// One cycle of --cycles; false when a command failed.
+bool runCycle(const std::string& bundle, const CycleOptions& options, int cycle) {
+    constexpr int kWidth = 24;
+    constexpr int kHeight = 16;
+    auto host = std::make_unique<aehost::Host>(aehost::App::AfterEffects);
+    host->load(bundle);
+    bool ok = true;
+    const auto step = [&ok](const char* name, PF_Err err) {
+        std::printf("%s: %d\n", name, err);
+        ok = ok && err == PF_Err_NONE;
+        return err == PF_Err_NONE;
+    };
+    if (!step("registration", host->registerPlugin()) ||
+        !step("global set-up", host->command(PF_Cmd_GLOBAL_SETUP)) ||
+        !step("parameter set-up", host->command(PF_Cmd_PARAMS_SETUP))) {
+        g_keptHosts.push_back(std::move(host));
+        return false;
+    }
+    {
+        aehost::HostLayer input(PF_PixelFormat_ARGB128, kWidth, kHeight);
+        aehost::HostLayer output(PF_PixelFormat_ARGB128, kWidth, kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                input.setRgba(x, y,
+                              {static_cast<float>(x % 8) / 7.0f, static_cast<float>(y % 4) / 3.0f,
+                               static_cast<float>((x + y) % 5) / 4.0f, 1.0f});
+            }
+        }
+        const std::uint64_t unwritten = hashOf(output);
+        aehost::RenderJob job(input, output);
+        const aehost::SmartResult result = aehost::runSmartRender(*host, job);
+        step("smart pre-render", result.preRender);
+        step("smart render", result.render);
+        const std::uint64_t rendered = hashOf(output);
+        std::printf("frame %d: %016llx%s\n", cycle, static_cast<unsigned long long>(rendered),
+                    rendered == unwritten ? " (unwritten)" : "");
+        ok = ok && rendered != unwritten;
+    }
+    if (options.setdown) {
+        step("global set-down", host->command(PF_Cmd_GLOBAL_SETDOWN));
+        for (const auto& line : host->setdownReport()) {
+            std::printf("left behind: %s\n", line.c_str());
+            ok = false;
+        }
+    }
+    if (options.closeModule) {
+        std::string error;
+        if (!host->closeModule(error)) {
+            std::printf("close: %s\n", error.c_str());
+            ok = false;
+        } else {
+            std::printf("closed\n");
+        }
+    }
+    if (!options.setdown || !options.closeModule) {
+        g_keptHosts.push_back(std::move(host));
+    }
+    return ok;
 }
 
 std::string printable(const char* text) {
@@ -46,6 +145,7 @@ int main(int argc, char** argv) {
     int failLock = 0;
     A_Err aegpResult = A_Err_NONE;
     bool exitAfterSetup = false;
+    CycleOptions cycleOptions;
     std::string bundle;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -65,6 +165,15 @@ int main(int argc, char** argv) {
             aegpResult = std::atoi(argv[++i]);
         } else if (arg == "--exit-after-setup") {
             exitAfterSetup = true;
+        } else if (arg == "--cycles" && hasValue) {
+            cycleOptions.cycles = std::atoi(argv[++i]);
+            if (cycleOptions.cycles < 1) {
+                return usage();
+            }
+        } else if (arg == "--no-setdown") {
+            cycleOptions.setdown = false;
+        } else if (arg == "--keep-module") {
+            cycleOptions.closeModule = false;
         } else if (!arg.empty() && arg[0] != '-' && bundle.empty()) {
             bundle = arg;
         } else {
@@ -73,6 +182,19 @@ int main(int argc, char** argv) {
     }
     if (bundle.empty()) {
         return usage();
+    }
+    if (cycleOptions.cycles > 0) {
+        bool ok = true;
+        try {
+            for (int cycle = 1; cycle <= cycleOptions.cycles && ok; ++cycle) {
+                ok = runCycle(bundle, cycleOptions, cycle);
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "fringelux-ae-host: %s\n", e.what());
+            return 1;
+        }
+        std::fflush(stdout);
+        return ok ? 0 : 1;
     }
 
     bool ok = true;

@@ -1,7 +1,7 @@
 #pragma once
 // How the OpenFX test host opens a bundle's binary on each platform: the bundle's architecture
-// folder (Contents/Linux-x86-64 or Contents/Win64), opening the binary (it stays loaded for the
-// life of the process) and finding an entry point.
+// folder (Contents/Linux-x86-64 or Contents/Win64), opening the binary, finding an entry point and
+// closing the binary again (dlclose / FreeLibrary), as a host that unloads its plug-ins does.
 #include <string>
 
 namespace ofxhost::platform {
@@ -12,5 +12,8 @@ extern const char* const kBinaryFolder;
 void* openBinary(const std::string& path, std::string& error);
 
 void* findSymbol(void* binary, const char* name);
+
+// Drops the host's reference to an opened binary; false with `error` set when the system refuses.
+bool closeBinary(void* binary, std::string& error);
 
 }  // namespace ofxhost::platform

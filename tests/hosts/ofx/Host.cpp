@@ -213,6 +213,21 @@ bool Host::loadBundle(const std::string& folder, std::string& error, const std::
     return true;
 }
 
+bool Host::closeBinary(std::string& error) {
+    if (library_ == nullptr) {
+        error = "no binary loaded";
+        return false;
+    }
+    instances_.clear();
+    contexts_.clear();
+    plugin_ = nullptr;
+    getNumber_ = nullptr;
+    loaded_ = false;
+    void* library = library_;
+    library_ = nullptr;
+    return platform::closeBinary(library, error);
+}
+
 int Host::pluginCount() const {
     return getNumber_ != nullptr ? getNumber_() : 0;
 }

@@ -10,8 +10,9 @@
 // property the plug-in writes, every image fetched and released and every message, and it can
 // make any suite function fail (`failCall`) or a suite be missing (`hideSuite`). Its destructor
 // destroys the instances left and unloads a loaded plug-in, as a quitting host does; the binary
-// stays loaded until the process ends, as hosts keep their plug-ins. Actions may run on several threads
-// at once for different instances.
+// stays loaded until the process ends, as hosts keep their plug-ins, unless `closeBinary` closes it
+// first (a host that unloads its plug-ins). Actions may run on several threads at once for
+// different instances.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -120,6 +121,11 @@ public:
     bool loadBundle(const std::string& folder, std::string& error, const std::string& identifier = "");
     const std::string& binaryPath() const { return binaryPath_; }
     int pluginCount() const;  // asks the binary again
+    // Closes the binary (dlclose / FreeLibrary) and forgets the plug-in, its descriptors and
+    // instances without sending another action: what follows is up to the caller (the actions it
+    // sent before, unload or not, decide what the plug-in was told). False with `error` set when
+    // the system refuses.
+    bool closeBinary(std::string& error);
     OfxPlugin* plugin() const { return plugin_; }
 
     // Actions (each returns the plug-in's status).

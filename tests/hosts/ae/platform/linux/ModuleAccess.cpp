@@ -28,6 +28,15 @@ void* findSymbol(void* module, const char* name) {
     return ::dlsym(module, name);
 }
 
+bool closeModule(void* module, std::string& error) {
+    if (::dlclose(module) != 0) {
+        const char* text = ::dlerror();
+        error = text != nullptr ? text : "?";
+        return false;
+    }
+    return true;
+}
+
 std::string propertyListBytes(void* /*module*/, const std::filesystem::path& bundle) {
     std::ifstream in(propertyListPath(bundle), std::ios::binary);
     if (!in) {

@@ -27,6 +27,14 @@ void* findSymbol(void* module, const char* name) {
     return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module), name));
 }
 
+bool closeModule(void* module, std::string& error) {
+    if (::FreeLibrary(static_cast<HMODULE>(module)) == 0) {
+        error = "FreeLibrary error " + std::to_string(::GetLastError());
+        return false;
+    }
+    return true;
+}
+
 std::string propertyListBytes(void* module, const std::filesystem::path& bundle) {
     const auto handle = static_cast<HMODULE>(module);
     const HRSRC resource = ::FindResourceExA(handle, "PIPL", MAKEINTRESOURCEA(16000),

@@ -20,4 +20,13 @@ void* findSymbol(void* binary, const char* name) {
     return ::dlsym(binary, name);
 }
 
+bool closeBinary(void* binary, std::string& error) {
+    if (::dlclose(binary) != 0) {
+        const char* why = ::dlerror();
+        error = why != nullptr ? why : "?";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace ofxhost::platform

@@ -24,4 +24,12 @@ void* findSymbol(void* binary, const char* name) {
     return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(binary), name));
 }
 
+bool closeBinary(void* binary, std::string& error) {
+    if (::FreeLibrary(static_cast<HMODULE>(binary)) == 0) {
+        error = "FreeLibrary error " + std::to_string(::GetLastError());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace ofxhost::platform
