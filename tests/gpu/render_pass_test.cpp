@@ -10,6 +10,7 @@
 #include "engine.h"
 #include "gpu_test_support.h"
 #include "render_session.h"
+#include "webgpu/wgpu.h"
 
 namespace {
 
@@ -89,6 +90,37 @@ TEST_F(RenderPass, ExecuteCanRunAgainAndOverwritesTheClearedTarget) {
     EXPECT_EQ(gputest::compareWithExpected(result, 16, 4, 5, other), "");
     EXPECT_EQ(builder.shaderSource, gputest::kTestShader);
     EXPECT_EQ(builder.bindings.size(), 3U);
+    EXPECT_EQ(gputest::countLevel("critical"), 0U) << gputest::logText();
+}
+
+// A texture read back frame after frame keeps its staging buffer: every read-back still gives
+// the pass just drawn, and submits nothing but its copy while it waits for the mapping.
+TEST_F(RenderPass, RepeatedReadbacksGiveEachPassAndSubmitOnlyTheirCopy) {
+    auto& engine = Engine::GetInstance();
+    constexpr int kWidth = 300;  // 2400-byte rows, padded to 2560
+    constexpr int kHeight = 200;
+    RenderSession session(engine, kWidth, kHeight);
+    auto input = session.createTexture(kWidth, kHeight, WGPUTextureFormat_RGBA16Float);
+    auto uniforms = session.createUniformBuffer(&kUniforms);
+    auto sampler = session.createSampler(WGPUFilterMode_Nearest, WGPUAddressMode_ClampToEdge);
+    auto output = session.createTexture(kWidth, kHeight, WGPUTextureFormat_RGBA16Float);
+    auto builder = engine.createPipelineBuilder();
+    builder.shader(gputest::kTestShader)
+        .entryPoints("vs_main", "fs_test")
+        .bind(input)
+        .bind(sampler)
+        .bind(uniforms);
+
+    std::vector<qv::dv::PixHalf> result(static_cast<std::size_t>(kWidth) * kHeight);
+    for (int salt = 0; salt < 3; ++salt) {
+        const auto source = gputest::sourceFrame(kWidth, kHeight, salt);
+        input.uploadInternal(source.data(), kWidth, kHeight, 1, sizeof(qv::dv::PixHalf));
+        builder.execute(output);
+        const auto before = wgpu::Queue::submissionCount();
+        ASSERT_TRUE(output.tryReadback(result.data()));
+        EXPECT_EQ(wgpu::Queue::submissionCount() - before, 1U) << "frame " << salt;
+        EXPECT_EQ(gputest::compareWithExpected(result, kWidth, kHeight, salt, kUniforms), "") << salt;
+    }
     EXPECT_EQ(gputest::countLevel("critical"), 0U) << gputest::logText();
 }
 
