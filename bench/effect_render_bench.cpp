@@ -292,17 +292,22 @@ void BM_RenderPhases(benchmark::State& state) {
 
 }  // namespace
 
-// Iterations come in pairs, one of each order.
+// Iterations come in pairs, one of each order; fewer for the frames that take seconds.
 BENCHMARK(BM_RenderBesideFloor)
     ->ArgNames({"w", "h", "samples"})
     ->Args({1920, 1080, 1})
     ->Args({1920, 1080, 16})
-    ->Iterations(4)
+    ->Iterations(8)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_RenderBesideFloor)
     ->ArgNames({"w", "h", "samples"})
     ->Args({3840, 2160, 1})
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_RenderBesideFloor)
+    ->ArgNames({"w", "h", "samples"})
     ->Args({3840, 2160, 16})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)

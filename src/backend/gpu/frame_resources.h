@@ -10,10 +10,10 @@
 // anything is kept). The set goes back to the pool when the `Lease` dies. Any thread may check
 // sets out and return them at once; frames rendering at the same time always hold different
 // sets. Idle sets are bounded (`FrameResourceLimits`): at most `maxIdleSets`, and beyond
-// `maxIdleBytes` only the most recently returned set is kept; the longest idle go first. `clear` releases
-// every idle set, and a set that is out at that moment is released when it comes back instead of being kept:
-// the engine calls it when the device is lost and before it releases the device, so no set outlives the
-// device it was made on for longer than its frame.
+// `maxIdleBytes` only the most recently returned set is kept; the longest idle go first.
+// `clear` releases every idle set, and a set that is out at that moment is released when it
+// comes back instead of being kept: the engine calls it when the device is lost and before it
+// releases the device, so no set outlives its device by more than the frame that holds it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
