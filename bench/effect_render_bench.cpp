@@ -10,6 +10,8 @@
 //   leftovers. "x_floor" is the ratio of the totals; "x_floor_render_first" and
 //   "x_floor_floor_first" are the ratios of the iterations of each order. The first frame of
 //   each (pipeline build, first resources) is run before the timing starts.
+// - BM_SmallReadbackAfterFrame: a 64 x 1 read-back right after a 1080p frame beside the same
+//   read-back on a settled queue: what a frame leaves behind for the next GPU operation.
 // - BM_RenderPhases: the steps of a frame of a new size one by one, each waited for, in
 //   milliseconds: the host-side arrays, input conversion, session objects (what the first frame
 //   of a size pays; later frames of that size take them over), pipeline build (a cold build:
@@ -221,6 +223,44 @@ void BM_RenderBesideFloor(benchmark::State& state) {
     state.counters["x_floor_floor_first"] = floored[1] > 0.0 ? render[1] / floored[1] : 0.0;
 }
 
+// What a frame leaves for the next GPU operation: a 64 x 1 read-back right after Render
+// ("after_frame_ms") beside the same read-back once the queue has settled ("settled_ms", its
+// floor); "x_settled" is the ratio. A wait that queued up empty submissions would show here.
+void BM_SmallReadbackAfterFrame(benchmark::State& state) {
+    qv::gpu::Engine* const started = readyEngine(state);
+    if (started == nullptr) {
+        return;
+    }
+    HostFrame frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                    static_cast<std::uint32_t>(state.range(2)));
+    Fence fence(*started);
+    if (frame.render() != 0) {
+        state.SkipWithError("render failed");
+        return;
+    }
+    double afterFrame = 0.0;
+    double settled = 0.0;
+    for (auto _ : state) {
+        if (frame.render() != 0) {
+            state.SkipWithError("render failed");
+            return;
+        }
+        auto start = Clock::now();
+        fence.wait();
+        const double after = millis(Clock::now() - start);
+        fence.wait();
+        start = Clock::now();
+        fence.wait();
+        settled += millis(Clock::now() - start);
+        afterFrame += after;
+        state.SetIterationTime(after / 1e3);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["after_frame_ms"] = afterFrame / n;
+    state.counters["settled_ms"] = settled / n;
+    state.counters["x_settled"] = settled > 0.0 ? afterFrame / settled : 0.0;
+}
+
 void BM_RenderPhases(benchmark::State& state) {
     qv::gpu::Engine* const started = readyEngine(state);
     if (started == nullptr) {
@@ -310,6 +350,12 @@ BENCHMARK(BM_RenderBesideFloor)
     ->ArgNames({"w", "h", "samples"})
     ->Args({3840, 2160, 16})
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_SmallReadbackAfterFrame)
+    ->ArgNames({"w", "h", "samples"})
+    ->Args({1920, 1080, 16})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_RenderPhases)->Args({1920, 1080})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
