@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "Pixels.h"
 #include "ShaderSource.h"
 #include "engine.h"
+#include "frame_resources.h"
 #include "render_pipeline_builder.h"
 #include "render_session.h"
 
@@ -89,26 +89,29 @@ int renderChecked(qv::gpu::Engine& engine, SimpleWorld* in, SimpleWorld* out, Pi
         return 1;
     }
 
+    // The frame's textures and host arrays come from the engine's pool: a frame of a size and
+    // format rendered before takes them over from it instead of making them again.
     qv::gpu::RenderSession session(engine, w, h);
-    qv::gpu::Texture inputTexture = session.createTexture(w, h, WGPUTextureFormat_RGBA16Float);
+    const qv::gpu::FrameResourcePool::Lease frame =
+        engine.frameResources.checkout(session, w, h, WGPUTextureFormat_RGBA16Float);
 
     // Both sizes are positive here: texture creation refuses anything else.
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    // The conversion writes every pixel of the array or fails before it is used, so it is not
-    // filled with zeros first.
-    const auto upload = std::make_unique_for_overwrite<dv::PixHalf[]>(pixels);
-    if (convertToGPU(in->data, widenRowBytes(in->rowBytes), upload.get(), w, h, format)) {
+    // The conversion writes every pixel of the array or fails before it is used.
+    auto* const upload = reinterpret_cast<dv::PixHalf*>(frame->upload.get());
+    if (convertToGPU(in->data, widenRowBytes(in->rowBytes), upload, w, h, format)) {
         logger::log(logger::lvl::err) << "[Fringelux] Failed to convert input pixels to GPU format";
         return 1;
     }
-    inputTexture.uploadInternal<qv::dv::PixHalf>(reinterpret_cast<const qv::dv::PixHalf*>(upload.get()),
-                                                 inputTexture.width, inputTexture.height, 1, 8);
+    qv::gpu::Texture& inputTexture = frame->input;
+    inputTexture.uploadInternal<qv::dv::PixHalf>(frame->upload.get(), inputTexture.width, inputTexture.height,
+                                                 1, 8);
 
     qv::gpu::UniformBuffer<FringeluxUniforms> uniformBuffer =
         session.createUniformBuffer<FringeluxUniforms>(uniforms);
     qv::gpu::Sampler sampler =
         session.createSampler(WGPUFilterMode_Linear, addressModeFor(uniforms->border_type));
-    qv::gpu::Texture outputTexture = session.createTexture(w, h, WGPUTextureFormat_RGBA16Float);
+    qv::gpu::Texture& outputTexture = frame->output;
 
     qv::gpu::RenderPipelineBuilder builder = engine.createPipelineBuilder();
     builder.shader(std::string(chromaticShaderSource()))
@@ -120,9 +123,8 @@ int renderChecked(qv::gpu::Engine& engine, SimpleWorld* in, SimpleWorld* out, Pi
 
     // A failed read-back (logged by the texture) leaves the frame as zeros, as an array filled
     // with zeros beforehand would; a good one writes every pixel.
-    const auto readbackPixels = std::make_unique_for_overwrite<dv::PixHalf[]>(pixels);
-    dv::PixHalf* const readback = readbackPixels.get();
-    if (!outputTexture.tryReadback(reinterpret_cast<qv::dv::PixHalf*>(readback))) {
+    dv::PixHalf* const readback = reinterpret_cast<dv::PixHalf*>(frame->readback.get());
+    if (!outputTexture.tryReadback(frame->readback.get())) {
         std::fill(readback, readback + pixels, dv::PixHalf{0, 0, 0, 0});
     }
 

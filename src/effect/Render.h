@@ -9,10 +9,11 @@
 // A refused or failed frame stores a text in the engine's render warning; a written frame
 // empties it. `uniforms` must hold the parameter values; `resolution` and `pix_size` are written
 // here, and a `samples` above the table's largest Samples is lowered to it.
-// Safe to call from several threads at once: every call has its own textures, buffers
-// and host arrays and shares the engine's device and queue and its compiled pipeline (built by
-// the first frame, see pipeline_cache.h). Exceptions outside the standard exception family
-// pass through.
+// Safe to call from several threads at once: every call holds its own textures, staging
+// buffer and host arrays for the frame's duration, taken from the engine's pool where an earlier
+// frame of the same size left them (see frame_resources.h), its own uniform buffer and sampler,
+// and shares the engine's device and queue and its compiled pipeline (built by the first frame,
+// see pipeline_cache.h). Exceptions outside the standard exception family pass through.
 #include "FringeluxUniforms.h"
 #include "PixelFormat.h"
 #include "SimpleWorld.h"

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -345,6 +348,97 @@ TEST_F(RenderTest, ASampleCountAboveTheTablesRendersAsTheLargestOne) {
     ASSERT_EQ(Render(&in, &out, PixelFormat::DV_F32_RGBA, &u), 0);
     EXPECT_EQ(output.bytes, largest.bytes);
     EXPECT_EQ(u.samples, 64u);
+}
+
+// Frames take over the textures and host arrays of earlier frames of their size. One frame of
+// a sequence: size, host format, content (the salt shifts every channel, so that anything an
+// earlier frame left in a taken-over set would show) and whether its output is one pixel
+// smaller (the offset path).
+struct SequenceFrame {
+    int width;
+    int height;
+    PixelFormat format;
+    int salt;
+    bool offset;
+};
+
+constexpr SequenceFrame kSequence[] = {
+    {24, 16, PixelFormat::DV_U8_RGBA, 0, false},   {1, 1, PixelFormat::AE_F32_ARGB, 1, false},
+    {24, 16, PixelFormat::DV_HALF_RGBA, 2, false},  // the same size in another host format
+    {100, 3, PixelFormat::AE_U16_ARGB, 3, false},   // padded read-back rows
+    {24, 16, PixelFormat::DV_U8_RGBA, 4, true},    {64, 4, PixelFormat::DV_F32_RGBA, 5, false},
+    {3, 2, PixelFormat::AE_U8_ARGB, 6, false},     {100, 3, PixelFormat::AE_U16_ARGB, 7, false},
+    {24, 16, PixelFormat::DV_U8_RGBA, 0, false},
+};
+constexpr std::size_t kSequenceSizes = 5;  // distinct frame sizes above
+
+// The output bytes of one frame of the sequence (empty when Render failed).
+std::vector<std::uint8_t> renderSequenceFrame(const SequenceFrame& f) {
+    Frame frame = smoothFrame(f.width, f.height);
+    for (Rgba& p : frame.pixels) {
+        const double shift = 0.11 * f.salt;
+        p = {std::fmod(p.r + shift, 1.0), std::fmod(p.g + 2 * shift, 1.0), std::fmod(p.b + 3 * shift, 1.0),
+             std::fmod(p.a + shift, 1.0)};
+    }
+    HostImage input = HostImage::from(frame, f.format);
+    HostImage output(f.format, f.offset ? f.width - 1 : f.width, f.offset ? f.height - 1 : f.height);
+    if (f.offset) {
+        std::fill(output.bytes.begin(), output.bytes.end(), std::uint8_t{0xEE});
+    }
+    if (renderImage(input, output, fringelux::params::defaultUniforms()) != 0) {
+        return {};
+    }
+    return output.bytes;
+}
+
+// What each frame of the sequence gives on resources made for it alone, as every frame once had.
+std::vector<std::vector<std::uint8_t>> freshSequenceFrames() {
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (const SequenceFrame& f : kSequence) {
+        qv::gpu::Engine::GetInstance().frameResources.clear();
+        frames.push_back(renderSequenceFrame(f));
+    }
+    qv::gpu::Engine::GetInstance().frameResources.clear();
+    return frames;
+}
+
+TEST_F(RenderTest, FramesOfChangingSizesAndFormatsGiveThePixelsOfFreshResources) {
+    const auto fresh = freshSequenceFrames();
+    for (std::size_t i = 0; i < std::size(kSequence); ++i) {
+        ASSERT_FALSE(fresh[i].empty()) << "frame " << i;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < std::size(kSequence); ++i) {
+            EXPECT_EQ(renderSequenceFrame(kSequence[i]), fresh[i]) << "pass " << pass << ", frame " << i;
+        }
+    }
+    // One set per size was kept and taken over by the frames of that size.
+    EXPECT_EQ(engine().frameResources.idleCount(), kSequenceSizes);
+}
+
+TEST_F(RenderTest, FramesOfMixedSizesOnSeveralThreadsAtOnceGiveThePixelsOfFreshResources) {
+    const auto fresh = freshSequenceFrames();
+    constexpr std::size_t kThreads = 4;
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+        // Each thread runs the sequence twice, starting at a frame of its own.
+        threads.emplace_back([&, t] {
+            for (std::size_t n = 0; n < 2 * std::size(kSequence); ++n) {
+                const std::size_t i = (n + 2 * t) % std::size(kSequence);
+                if (renderSequenceFrame(kSequence[i]) != fresh[i]) {
+                    ++mismatches[t];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    }
+    EXPECT_GE(engine().frameResources.idleCount(), kSequenceSizes);
 }
 
 TEST(RenderWithoutEngine, RefusesWhenTheEngineIsNotInitialised) {

@@ -16,10 +16,6 @@
 #include "engine.h"
 #include "gpu_test_support.h"
 
-// Part of the implementation's interface that the engine itself never calls; only this test
-// uses it, to lose the device behind the engine's back.
-extern "C" void wgpuDeviceDestroy(WGPUDevice device);
-
 namespace {
 
 using qv::gpu::Engine;

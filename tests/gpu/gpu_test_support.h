@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "pix_half.h"
+#include "webgpu/webgpu_abi.h"
+
+// Part of the implementation's interface that the engine itself never calls; only tests use it,
+// to lose the device behind the engine's back.
+extern "C" void wgpuDeviceDestroy(WGPUDevice device);
 
 namespace qv::gpu {
 class Engine;

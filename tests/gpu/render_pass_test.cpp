@@ -10,6 +10,7 @@
 #include "engine.h"
 #include "gpu_test_support.h"
 #include "render_session.h"
+#include "webgpu/wgpu.h"
 
 namespace {
 
@@ -61,34 +62,68 @@ TEST_F(RenderPass, PaddingWarningNamesTheRowSizesOncePerProcess) {
         << gputest::logText();
 }
 
-TEST_F(RenderPass, ExecuteCanRunAgainAndOverwritesTheClearedTarget) {
-    auto& engine = Engine::GetInstance();
-    RenderSession session(engine, 16, 4);
-    auto input = session.createTexture(16, 4, WGPUTextureFormat_RGBA16Float);
-    const auto source = gputest::sourceFrame(16, 4, 5);
-    input.uploadInternal(source.data(), 16, 4, 1, sizeof(qv::dv::PixHalf));
-    auto uniforms = session.createUniformBuffer(&kUniforms);
-    auto sampler = session.createSampler(WGPUFilterMode_Nearest, WGPUAddressMode_ClampToEdge);
-    auto output = session.createTexture(16, 4, WGPUTextureFormat_RGBA16Float);
+// The test pass on textures of one size: source, uniforms, sampler, target and a builder with
+// the three bound.
+struct TestPass {
+    RenderSession session;
+    qv::gpu::Texture input;
+    qv::gpu::UniformBuffer<gputest::TestUniforms> uniforms;
+    qv::gpu::Sampler sampler;
+    qv::gpu::Texture output;
+    qv::gpu::RenderPipelineBuilder builder;
 
-    auto builder = engine.createPipelineBuilder();
-    builder.shader(gputest::kTestShader)
-        .entryPoints("vs_main", "fs_test")
-        .bind(input)
-        .bind(sampler)
-        .bind(uniforms);
-    builder.execute(output);
+    TestPass(Engine& engine, int width, int height)
+        : session(engine, width, height),
+          input(session.createTexture(width, height, WGPUTextureFormat_RGBA16Float)),
+          uniforms(session.createUniformBuffer(&kUniforms)),
+          sampler(session.createSampler(WGPUFilterMode_Nearest, WGPUAddressMode_ClampToEdge)),
+          output(session.createTexture(width, height, WGPUTextureFormat_RGBA16Float)),
+          builder(engine.createPipelineBuilder()) {
+        builder.shader(gputest::kTestShader)
+            .entryPoints("vs_main", "fs_test")
+            .bind(input)
+            .bind(sampler)
+            .bind(uniforms);
+    }
+    void upload(int salt) {
+        const auto source = gputest::sourceFrame(input.width, input.height, salt);
+        input.uploadInternal(source.data(), input.width, input.height, 1, sizeof(qv::dv::PixHalf));
+    }
+};
+
+TEST_F(RenderPass, ExecuteCanRunAgainAndOverwritesTheClearedTarget) {
+    TestPass pass(Engine::GetInstance(), 16, 4);
+    pass.upload(5);
+    pass.builder.execute(pass.output);
 
     // New uniform values, same builder: everything is built anew and the target overwritten,
     // alpha included (the source holds alpha 0 where the cleared target holds 1).
     const gputest::TestUniforms other{0.5F, 1.0F, {}};
-    uniforms.update(other);
-    builder.execute(output);
+    pass.uniforms.update(other);
+    pass.builder.execute(pass.output);
     std::vector<qv::dv::PixHalf> result(16 * 4);
-    output.readback(result.data());
+    pass.output.readback(result.data());
     EXPECT_EQ(gputest::compareWithExpected(result, 16, 4, 5, other), "");
-    EXPECT_EQ(builder.shaderSource, gputest::kTestShader);
-    EXPECT_EQ(builder.bindings.size(), 3U);
+    EXPECT_EQ(pass.builder.shaderSource, gputest::kTestShader);
+    EXPECT_EQ(pass.builder.bindings.size(), 3U);
+    EXPECT_EQ(gputest::countLevel("critical"), 0U) << gputest::logText();
+}
+
+// A texture read back frame after frame keeps its staging buffer: every read-back still gives
+// the pass just drawn, and submits nothing but its copy while it waits for the mapping.
+TEST_F(RenderPass, RepeatedReadbacksGiveEachPassAndSubmitOnlyTheirCopy) {
+    constexpr int kWidth = 300;  // 2400-byte rows, padded to 2560
+    constexpr int kHeight = 200;
+    TestPass pass(Engine::GetInstance(), kWidth, kHeight);
+    std::vector<qv::dv::PixHalf> result(static_cast<std::size_t>(kWidth) * kHeight);
+    for (int salt = 0; salt < 3; ++salt) {
+        pass.upload(salt);
+        pass.builder.execute(pass.output);
+        const auto before = wgpu::Queue::submissionCount();
+        ASSERT_TRUE(pass.output.tryReadback(result.data()));
+        EXPECT_EQ(wgpu::Queue::submissionCount() - before, 1U) << "frame " << salt;
+        EXPECT_EQ(gputest::compareWithExpected(result, kWidth, kHeight, salt, kUniforms), "") << salt;
+    }
     EXPECT_EQ(gputest::countLevel("critical"), 0U) << gputest::logText();
 }
 

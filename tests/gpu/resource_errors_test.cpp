@@ -1,8 +1,10 @@
 // Failure paths of the per-frame resources and the pipeline builder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -17,6 +19,7 @@ extern "C" WGPUBufferUsage wgpuBufferGetUsage(WGPUBuffer buffer);
 
 namespace {
 
+using gputest::deviceLostLevels;
 using qv::gpu::Engine;
 using qv::gpu::RenderSession;
 
@@ -70,6 +73,45 @@ TEST(RenderSessionErrors, ReadbackIntoNullLogsOnceAndSubmitsNothing) {
     EXPECT_EQ(gputest::countLevel("critical"), 1U);
     EXPECT_EQ(gputest::countLogLines("[critical] [thread "), 1U);
     EXPECT_EQ(gputest::countLogLines("[Texture] Readback failed: invalid handle or data"), 1U);
+}
+
+// A lost device fails the mapping: the read-back's wait ends with the map failure line and
+// leaves the output untouched, whether the device was lost before the read-back began or while
+// it waited (the copy of a large texture takes SwiftShader long enough for the loss to come
+// first).
+TEST(RenderSessionErrors, ReadbackOnALostDeviceEndsWithTheMapFailure) {
+    SmallFrame frame;
+    wgpuDeviceDestroy(frame.engine.device);
+    std::vector<qv::dv::PixHalf> pixels(16, qv::dv::PixHalf{1, 2, 3, 4});
+    EXPECT_FALSE(frame.target.tryReadback(pixels.data()));
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](const qv::dv::PixHalf& p) {
+        return p.red == 1 && p.green == 2 && p.blue == 3 && p.alpha == 4;
+    }));
+    EXPECT_EQ(gputest::countLogLines("[critical] [thread "), 2U) << gputest::logText();  // and the loss
+    EXPECT_EQ(gputest::countLogLines("[Texture] Failed to map staging buffer (status: "), 1U)
+        << gputest::logText();
+}
+
+TEST(RenderSessionErrors, DeviceLostWhileTheReadbackWaitsEndsTheWait) {
+    auto& engine = gputest::startedEngine();
+    constexpr int kSide = 2048;
+    RenderSession session(engine, kSide, kSide);
+    auto texture = session.createTexture(kSide, kSide, WGPUTextureFormat_RGBA16Float);
+    std::vector<qv::dv::PixHalf> pixels(static_cast<std::size_t>(kSide) * kSide);
+    const auto before = wgpu::Queue::submissionCount();
+    // Destroys the device as soon as the read-back has counted its copy's submission.
+    std::thread loser([&] {
+        while (wgpu::Queue::submissionCount() == before) {
+            std::this_thread::yield();
+        }
+        wgpuDeviceDestroy(engine.device);
+    });
+    const bool readBack = texture.tryReadback(pixels.data());
+    loser.join();
+    EXPECT_FALSE(readBack);
+    EXPECT_EQ(gputest::countLogLines("[Texture] Failed to map staging buffer (status: "), 1U)
+        << gputest::logText();
+    EXPECT_EQ(deviceLostLevels(gputest::logText()), (std::vector<std::string>{"critical"}));
 }
 
 TEST(RenderSessionErrors, EmptyResourcesLogInsteadOfTouchingTheDevice) {

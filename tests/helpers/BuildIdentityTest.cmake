@@ -1,7 +1,8 @@
 # The build identity as configure runs write it (cmake -P, with FRINGELUX_SOURCE_DIR, WORK_DIR and
-# GENERATOR): the defaults, a build time that follows every configure run instead of being cached,
-# SOURCE_DATE_EPOCH, the settings, a build folder that cached the earlier git commit and first
-# configure time, and values that would break the generated code.
+# GENERATOR): the fixed defaults (the Windows build's time for a Windows target), a configure run
+# again that leaves the header untouched whatever the clock or SOURCE_DATE_EPOCH, the settings, a
+# build folder that cached the earlier git commit, first configure time or the empty time that
+# stood for each configure run's, and values that would break the generated code.
 cmake_minimum_required(VERSION 3.25)
 
 set(project_dir ${FRINGELUX_SOURCE_DIR}/tests/helpers/identity)
@@ -37,16 +38,22 @@ macro(expect_header case what)
   endif()
 endmacro()
 
-# 1785000000 and 1785003600 are 2026-07-25T17:20:00Z and 18:20:00Z.
 set(folder ${WORK_DIR}/long-lived)
 configure(${folder} 1785000000)
 expect_header("defaults" [[kCommit = "a3798ef";]])
 expect_header("defaults" [[kDirty = false;]])
-expect_header("defaults" [[kTimestamp = "2026-07-25T17:20:00Z";]])
+expect_header("defaults" [[kTimestamp = "2026-07-24T20:58:25Z";]])
 expect_header("defaults" [[kOfxTimestamp = "2026-07-24T21:02:03Z";]])
 
+# Configuring again, an hour later by SOURCE_DATE_EPOCH, does not even touch the header: nothing
+# that includes it is compiled again.
+file(TIMESTAMP ${folder}/BuildIdentity.h written "%s.%f" UTC)
+set(first_header "${header}")
 configure(${folder} 1785003600)
-expect_header("re-configure" [[kTimestamp = "2026-07-25T18:20:00Z";]])
+file(TIMESTAMP ${folder}/BuildIdentity.h rewritten "%s.%f" UTC)
+if(NOT header STREQUAL first_header OR NOT written STREQUAL rewritten)
+  fail("re-configure: the header changed (${written} -> ${rewritten}):\n${header}")
+endif()
 
 configure(${folder} 1785003600 -DFRINGELUX_BUILD_COMMIT=0f1e2d3 -DFRINGELUX_BUILD_DIRTY=ON
           -DFRINGELUX_BUILD_TIMESTAMP=2026-07-24T21:00:34Z)
@@ -56,9 +63,14 @@ expect_header("settings" [[kTimestamp = "2026-07-24T21:00:34Z";]])
 expect_header("settings" [[kOfxTimestamp = "2026-07-24T21:02:03Z";]])
 
 configure(${folder} 1785000000 -DFRINGELUX_BUILD_TIMESTAMP=)
-expect_header("override cleared" [[kTimestamp = "2026-07-25T17:20:00Z";]])
+expect_header("override cleared" [[kTimestamp = "2026-07-24T20:58:25Z";]])
 
-# A build folder whose cache holds the git commit and first configure time under the same names.
+configure(${WORK_DIR}/windows 1785000000 -DCMAKE_SYSTEM_NAME=Windows)
+expect_header("Windows" [[kTimestamp = "2026-07-24T21:00:34Z";]])
+expect_header("Windows" [[kOfxTimestamp = "2026-07-24T21:02:03Z";]])
+
+# Build folders whose cache holds the git commit and first configure time, or the empty time of
+# the configure-time stamp, under the same names.
 set(folder ${WORK_DIR}/earlier)
 file(WRITE ${folder}/CMakeCache.txt [[
 //Source commit reported with analytics
@@ -68,7 +80,19 @@ FRINGELUX_BUILD_TIMESTAMP:STRING=2026-01-02T03:04:05Z
 ]])
 configure(${folder} 1785000000)
 expect_header("earlier cache" [[kCommit = "a3798ef";]])
-expect_header("earlier cache" [[kTimestamp = "2026-07-25T17:20:00Z";]])
+expect_header("earlier cache" [[kTimestamp = "2026-07-24T20:58:25Z";]])
+
+set(folder ${WORK_DIR}/stamped)
+file(WRITE ${folder}/CMakeCache.txt [[
+//After Effects build time sent with analytics, ISO 8601 UTC (empty: the time of each configure)
+FRINGELUX_BUILD_TIMESTAMP:STRING=
+]])
+configure(${folder} 1785000000)
+expect_header("stamped cache" [[kTimestamp = "2026-07-24T20:58:25Z";]])
+file(STRINGS ${folder}/CMakeCache.txt cached REGEX "^FRINGELUX_BUILD_TIMESTAMP:")
+if(NOT cached STREQUAL "FRINGELUX_BUILD_TIMESTAMP:STRING=2026-07-24T20:58:25Z")
+  fail("stamped cache: the setting is cached as '${cached}'")
+endif()
 
 # Values that do not fit a string literal or the time format stop the configure run.
 foreach(bad "-DFRINGELUX_BUILD_COMMIT=a3798ef\";" "-DFRINGELUX_BUILD_TIMESTAMP=2026-07-24 21:00:34"

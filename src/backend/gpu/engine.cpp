@@ -33,12 +33,13 @@ std::atomic<std::uintptr_t> g_deviceGeneration{0};
 std::atomic<std::uintptr_t> g_releasedGeneration{0};
 
 void onDeviceLost(WGPUDevice const* /*device*/, WGPUDeviceLostReason reason, WGPUStringView message,
-                  void* /*engine*/, void* generation) {
+                  void* engine, void* generation) {
     const bool releasedByEngine = reason == WGPUDeviceLostReason_Destroyed &&
                                   reinterpret_cast<std::uintptr_t>(generation) == g_releasedGeneration.load();
     logger::log(releasedByEngine ? logger::lvl::info : logger::lvl::critical)
         << "[Engine] Device lost: reason=" << static_cast<int>(reason)
         << " message=" << wgpu::toStringOrNull(message);
+    static_cast<Engine*>(engine)->frameResources.clear();  // of no use on a lost device
 }
 
 void onUncapturedError(WGPUErrorType type, WGPUStringView message) {
@@ -245,6 +246,7 @@ void Engine::releaseGpuObjects(GpuObjects objects) {
         return;
     }
     pipelineCache.clear();  // its objects belong to the device
+    frameResources.clear();
     if (objects.queue != nullptr) {
         wgpuQueueRelease(objects.queue);
     }

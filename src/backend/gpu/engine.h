@@ -17,13 +17,16 @@
 // and queue freely (the device is created for use from several threads at once).
 // `renderWarning` is only touched under `warningMutex`; lock order is `initMutex` before
 // `warningMutex`. `pipelineCache` keeps the compiled pipelines of the render pass across
-// frames; the release clears it before it releases the device.
+// frames and `frameResources` the frames' textures and host arrays by size and format; the
+// release clears both before it releases the device, and a device loss releases the frame
+// resources.
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "frame_resources.h"
 #include "pipeline_cache.h"
 #include "webgpu/webgpu_abi.h"
 #include "webgpu/wgpu.h"
@@ -69,6 +72,8 @@ public:
     std::mutex initMutex;
     // Compiled pipelines shared by every frame; released with the device.
     PipelineCache pipelineCache;
+    // Textures, staging buffers and host arrays of frames, kept by size and format.
+    FrameResourcePool frameResources;
     // Uncaptured errors the device reported so far (the pipeline cache trusts only entries
     // built while none were reported).
     std::atomic<uint64_t> uncapturedErrorCount{0};

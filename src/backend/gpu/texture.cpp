@@ -85,22 +85,24 @@ bool Texture::tryReadback(qv::dv::PixHalf* out) {
     }
 
     const uint64_t stagingSize = padded * rows;
-    WGPUBufferDescriptor bufferDesc{};
-    bufferDesc.label = wgpu::kEmptyString;
-    bufferDesc.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
-    bufferDesc.size = stagingSize;
-    bufferDesc.mappedAtCreation = 0;
-    wgpu::Owned<WGPUBuffer> staging(wgpuDeviceCreateBuffer(*device, &bufferDesc));
-    if (!staging) {
+    WGPUBuffer staging = stagingBuffer(stagingSize);
+    if (staging == nullptr) {
         logger::log(logger::lvl::critical) << "[Texture] Failed to create staging buffer for readback";
         return false;
     }
+    // Whatever goes wrong from here on may have left the buffer mapped or unusable: only a
+    // read-back that completes keeps it for the next one.
+    auto dropStaging = [this] {
+        staging_.reset();
+        stagingSize_ = 0;
+    };
 
     const wgpu::Queue submitQueue(*queue, *instance);
     {
         wgpu::Owned<WGPUCommandEncoder> encoder(wgpuDeviceCreateCommandEncoder(*device, nullptr));
         if (!encoder) {
             logger::log(logger::lvl::critical) << "[Texture] Failed to create command encoder for readback";
+            dropStaging();
             return false;
         }
         const WGPUTexelCopyTextureInfo source = wholeTexture(handle);
@@ -124,20 +126,21 @@ bool Texture::tryReadback(qv::dv::PixHalf* out) {
                                        state->status = status;
                                        state->done.store(true, std::memory_order_release);
                                    });
-    // Each submission (also an empty one) runs the pending map callbacks; normally one is enough.
-    while (!state->done.load(std::memory_order_acquire)) {
-        submitQueue.submit(0, nullptr);
-    }
+    // The callback runs while the instance processes its events, once the copy is done; a
+    // lost device runs it with a failure status.
+    wgpu::Instance(*instance).processEventsUntil(state->done);
 
     if (state->status != WGPUMapAsyncStatus_Success) {
         logger::log(logger::lvl::critical)
             << "[Texture] Failed to map staging buffer (status: " << static_cast<int>(state->status) << ")";
+        dropStaging();
         return false;
     }
     const auto* mapped = static_cast<const unsigned char*>(
         wgpuBufferGetConstMappedRange(staging, 0, static_cast<size_t>(stagingSize)));
     if (mapped == nullptr) {
         logger::log(logger::lvl::critical) << "[Texture] Failed to get mapped range";
+        dropStaging();
         return false;
     }
     auto* dst = reinterpret_cast<unsigned char*>(out);
@@ -150,6 +153,20 @@ bool Texture::tryReadback(qv::dv::PixHalf* out) {
     }
     wgpuBufferUnmap(staging);
     return true;
+}
+
+WGPUBuffer Texture::stagingBuffer(uint64_t size) {
+    if (staging_ && stagingSize_ == size) {
+        return staging_;
+    }
+    WGPUBufferDescriptor bufferDesc{};
+    bufferDesc.label = wgpu::kEmptyString;
+    bufferDesc.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
+    bufferDesc.size = size;
+    bufferDesc.mappedAtCreation = 0;
+    staging_.reset(wgpuDeviceCreateBuffer(*device, &bufferDesc));
+    stagingSize_ = staging_ ? size : 0;
+    return staging_;
 }
 
 }  // namespace qv::gpu

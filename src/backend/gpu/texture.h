@@ -5,11 +5,16 @@
 // fields and releases its handle exactly once when it dies. `uploadInternal` writes tightly
 // packed rows with one queue write; `readback` copies the whole texture into packed rows of
 // RGBA16Float pixels (`width` x `height`, top row first), waiting for the mapping by
-// submitting empty batches. Failures of both are logged at critical level and never thrown:
-// the caller continues with whatever the texture or the output then holds. One thread uses
-// a texture at a time; different textures may be used on different threads at once.
+// processing the instance's events (no submissions while it waits). The staging buffer of a
+// read-back is made by the first one and kept with the texture for the next (a texture
+// reused frame after frame reads back without making one each time); a failed read-back
+// drops it. On a lost device the mapping fails, which ends the wait with the failure line.
+// Failures of both are logged at critical level and never thrown: the caller continues with
+// whatever the texture or the output then holds. One thread uses a texture at a time;
+// different textures may be used on different threads at once.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "pix_half.h"
 #include "webgpu/owned.h"
@@ -50,6 +55,11 @@ public:
 
 private:
     void writePixels(const void* data, int dataWidth, int dataHeight, int depth, size_t bytesPerPixel);
+    // The kept staging buffer when it has `size` bytes; otherwise a new one (null on failure).
+    WGPUBuffer stagingBuffer(uint64_t size);
+
+    wgpu::Owned<WGPUBuffer> staging_;
+    uint64_t stagingSize_ = 0;
 };
 
 namespace detail {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <iostream>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -44,9 +46,7 @@ Handle requestSynchronously(WGPUInstance events, Status success, Issue issue) {
     info.userdata1 = &request;
     issue(info);
     // This implementation answers before returning; process events in case it ever does not.
-    while (!request.done.load(std::memory_order_acquire)) {
-        wgpuInstanceProcessEvents(events);
-    }
+    Instance(events).processEventsUntil(request.done);
     if (request.status != success || request.handle == nullptr) {
         if (request.handle != nullptr) {
             detail::releaseHandle(request.handle);
@@ -199,6 +199,28 @@ WGPUAdapter Instance::requestAdapter(const WGPURequestAdapterOptions& options) c
 
 void Instance::processEvents() const {
     wgpuInstanceProcessEvents(handle_);
+}
+
+void Instance::processEventsUntil(const std::atomic<bool>& done) const {
+    // Most waits end within a few rounds (a read-back's copy was submitted just before), so the
+    // first rounds only yield; a wait for a long pass then sleeps, at most about 1 ms between
+    // rounds. Nothing is submitted: every submission, even an empty one, is work the driver
+    // queues up and pays for in the next GPU operation.
+    constexpr int kYieldRounds = 64;
+    constexpr std::chrono::microseconds kLongestPause{1000};
+    std::chrono::microseconds pause{8};
+    for (int round = 0; !done.load(std::memory_order_acquire); ++round) {
+        wgpuInstanceProcessEvents(handle_);
+        if (done.load(std::memory_order_acquire)) {
+            return;
+        }
+        if (round < kYieldRounds) {
+            std::this_thread::yield();
+        } else {
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, kLongestPause);
+        }
+    }
 }
 
 // ---- Adapter ----

@@ -14,7 +14,11 @@
 // - `Buffer::mapAsync` takes a function object, called exactly once with the map status.
 // - `Queue::submit` submits and then runs the instance's pending events, so that map callbacks
 //   run during every submission, also an empty one.
+// - `Instance::processEventsUntil` runs the instance's events until a flag is set, without
+//   submitting anything: first with yields between rounds, then with sleeps growing to about a
+//   millisecond, so that a long wait leaves the processor to others.
 // Callbacks may run on any thread that submits or processes events.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -61,6 +65,8 @@ public:
     explicit Instance(WGPUInstance handle) noexcept : handle_(handle) {}
     [[nodiscard]] WGPUAdapter requestAdapter(const WGPURequestAdapterOptions& options) const;
     void processEvents() const;
+    // Returns once `done` is set (tested before every round of events).
+    void processEventsUntil(const std::atomic<bool>& done) const;
 
 private:
     WGPUInstance handle_;
