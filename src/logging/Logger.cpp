@@ -160,9 +160,13 @@ struct FileSink {
             return;
         }
         // Lines arriving meanwhile find the count at the limit too and wait for the lock, so
-        // this ends as soon as the writes under way are done.
-        while (pending.load() != 0) {
-            std::this_thread::yield();
+        // this ends as soon as the writes under way are done (a slow disk's take a while).
+        for (int spins = 0; pending.load() != 0; ++spins) {
+            if (spins < 64) {
+                std::this_thread::yield();
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
         }
         check_locked(true);
     }
@@ -309,7 +313,7 @@ public:
     }
     const char* data() const { return data_ + 1; }
     std::size_t size() const { return length_; }
-    const char* data_after_newline() const { return data_; }
+    const char* data_with_newline_before() const { return data_; }
 
 private:
     char local_[1024];
@@ -392,7 +396,7 @@ void write_line(lvl level, std::string_view text) {
         out.pending.fetch_add(pending_size);
     }
     const bool after_cut = out.torn.load(std::memory_order_relaxed) && out.torn.exchange(false);
-    const char* data = after_cut ? line.data_after_newline() : line.data();
+    const char* data = after_cut ? line.data_with_newline_before() : line.data();
     const std::size_t size = line.size() + (after_cut ? 1 : 0);
     const FileHandle handle = out.file.load(std::memory_order_relaxed);
     const std::size_t written = append_to_log_file(handle, data, size);

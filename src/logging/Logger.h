@@ -7,14 +7,17 @@
 // formatted, allocated or timed. Otherwise, when the statement ends, the line is stamped with
 // the local time, the level name and the calling thread, stripped of ANSI colour sequences
 // and appended to the current log file in one write. Ending a statement never throws; a log
-// folder or file that cannot be used (or found) makes the logger silent. There is no console
-// output. The file sink takes its own lock: callers need none.
+// folder or file that cannot be used (or found) makes the logger silent until a later check
+// can open the file. There is no console output. The file sink takes its own lock: callers
+// need none.
 //
-// Every line lands whole in a file that exists at the log path: every 100 lines the writer
-// checks that the path still names its open file (other processes of the same log base rotate
-// it; the folder may be deleted) and reopens it otherwise, making the folder again; and it
-// counts the bytes it writes, so that the file is rotated as the line that reaches the size
-// limit is written, however many threads log.
+// Every line lands in a file that exists at the log path: every 100 lines the writer checks
+// that the path still names its open file (other processes of the same log base rotate it; the
+// folder may be deleted) and reopens it otherwise, making the folder again. It counts the bytes
+// it writes, so that the line that brings the file to the size limit is the last one written
+// into it, however many threads log. A line is whole in the file or not there: the start of a
+// line that the file refused to take in full (a full disk) is taken back, or, where that cannot
+// be done safely, the next line starts with a newline so that the piece stands alone.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
