@@ -102,6 +102,10 @@ namespace {
 
 constexpr std::int64_t kTimestampReuseMicros = 10000;
 constexpr std::size_t kLinesBetweenRotationChecks = 100;
+// How close to the size limit each line checks the file, not only every 100th: other processes
+// logging into it see the others' lines in its size at their own checks, and this covers what
+// they can have written in between.
+constexpr std::uintmax_t kCheckEveryLineWithin = 81920;
 
 // Lines are written without a lock: each is one append to the file, which the system keeps
 // whole. `file_mutex` serialises the first open, the checks with their reopen and the taking
@@ -114,13 +118,17 @@ constexpr std::size_t kLinesBetweenRotationChecks = 100;
 // is not written into that file: it takes the lock and rotates (the first one does; the others
 // find the new count), so a rotated file ends within a line of the limit however many threads
 // log. The count may run ahead of the file, never behind it as far as this process's lines go;
-// lines of other processes are seen at the next check, which measures the file again.
+// lines of other processes are seen at the next check, which measures the file again. Close to
+// the limit every line checks, so that processes sharing the file each write a line or two more
+// into it once it is full or another one has rotated it (up to the 99 lines between two checks
+// for a process that was held up while the others filled the file).
 struct FileSink {
     std::mutex file_mutex;
     std::atomic<bool> initialized{false};  // the first open has been attempted
     std::atomic<FileHandle> file{kNoFile};
     std::atomic<bool> file_open{false};  // `file` names the current log file
     std::atomic<std::uintmax_t> limit{0};
+    std::atomic<std::uintmax_t> check_every_line_from{0};  // a count this close to `limit`
     // A line was cut by a failed write and its start could not be taken back: the next line
     // written starts with a newline, so the piece is not glued to it.
     std::atomic<bool> torn{false};
@@ -137,7 +145,7 @@ struct FileSink {
         if (initialized.load(std::memory_order_relaxed)) {
             return;
         }
-        limit.store(setting_max_file_size(), std::memory_order_relaxed);
+        set_limit();
         const Counted counted = count_so_far();
         const FileHandle handle = open_log_file(log_path());
         file.store(handle, std::memory_order_relaxed);
@@ -183,14 +191,22 @@ struct FileSink {
     }
 
 private:
-    static std::uintmax_t setting_max_file_size() {
-        std::lock_guard<std::mutex> lock(settings_mutex());
-        return settings().max_file_size;
+    void set_limit() {
+        std::uintmax_t max_file_size = 0;
+        {
+            std::lock_guard<std::mutex> lock(settings_mutex());
+            max_file_size = settings().max_file_size;
+        }
+        limit.store(max_file_size, std::memory_order_relaxed);
+        check_every_line_from.store(max_file_size > 2 * kCheckEveryLineWithin
+                                        ? max_file_size - kCheckEveryLineWithin
+                                        : max_file_size / 2,
+                                    std::memory_order_relaxed);
     }
 
     // `settled`: no line is being written, so the file's measured size is the whole count.
     void check_locked(bool settled) {
-        limit.store(setting_max_file_size(), std::memory_order_relaxed);
+        set_limit();
         const Counted counted = count_so_far();
         const FileCheck found =
             check_log_file(file_open.load(std::memory_order_relaxed) ? identity : std::nullopt,
@@ -373,7 +389,9 @@ void write_line(lvl level, std::string_view text) {
     if (!out.initialized.load(std::memory_order_acquire)) {
         out.open_first();
     }
-    if ((out.lines.fetch_add(1, std::memory_order_relaxed) + 1) % kLinesBetweenRotationChecks == 0) {
+    if ((out.lines.fetch_add(1, std::memory_order_relaxed) + 1) % kLinesBetweenRotationChecks == 0 ||
+        out.bytes.load(std::memory_order_relaxed) >=
+            out.check_every_line_from.load(std::memory_order_relaxed)) {
         out.check();
     }
     if (!out.file_open.load(std::memory_order_acquire)) {

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // While a file stands where the log folder was, no folder can be made: lines are dropped (not
 // written into the deleted file), and once the folder can be made again they land in a new file.
-TEST(RotationCheckAfterOutsideChange, FolderReplacedByAFileStopsTheLogUntilItCanBeMadeAgain) {
+TEST(LogFolder, ReplacedByAFileStopsTheLogUntilItCanBeMadeAgain) {
     const auto file = logtest::useLogFile();
     const auto folder = file.parent_path();
     logLines(100);

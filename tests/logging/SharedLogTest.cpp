@@ -63,9 +63,10 @@ TEST(SharedLog, ProcessesRotatingOneBaseLoseNoLineAndKeepTheSizeBound) {
     for (const fs::path& path : files) {
         const std::uintmax_t size = fs::file_size(path);
         if (path != file) {
-            // Each process notices another one's rotation at its next check, 100 lines later at
-            // most, and sees the others' lines in the file's size at its checks; the lines in
-            // between may still reach the rotated file.
+            // Each process sees the others' lines in the file's size at its checks, and notices
+            // another one's rotation at its next check: close to the limit that is its next line,
+            // but a process held up while the others filled the file may not know it is close
+            // and check only 100 lines later. Its lines in between may still reach the file.
             EXPECT_GE(size, kMaxFileSize) << path;
             EXPECT_LE(size, kMaxFileSize + 2 * 100 * (kProcesses - 1) * kLongestLine + kLongestLine) << path;
         }
