@@ -102,10 +102,10 @@ namespace {
 
 constexpr std::int64_t kTimestampReuseMicros = 10000;
 constexpr std::size_t kLinesBetweenRotationChecks = 100;
-// How close to the size limit each line checks the file, not only every 100th: other processes
-// logging into it see the others' lines in its size at their own checks, and this covers what
-// they can have written in between.
-constexpr std::uintmax_t kCheckEveryLineWithin = 81920;
+// How close to the size limit each line checks the file, not only every 100th. A process sees
+// the other processes' lines in the file's size at its checks; this covers some 300 lines that
+// they wrote since (a few busy processes' 100 lines), and costs a check on 0.3 % of the lines.
+constexpr std::uintmax_t kCheckEveryLineWithin = 32768;
 
 // Lines are written without a lock: each is one append to the file, which the system keeps
 // whole. `file_mutex` serialises the first open, the checks with their reopen and the taking
