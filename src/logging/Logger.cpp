@@ -104,7 +104,8 @@ constexpr std::int64_t kTimestampReuseMicros = 10000;
 constexpr std::size_t kLinesBetweenRotationChecks = 100;
 // How close to the size limit each line checks the file, not only every 100th. A process sees
 // the other processes' lines in the file's size at its checks; this covers some 300 lines that
-// they wrote since (a few busy processes' 100 lines), and costs a check on 0.3 % of the lines.
+// they wrote since (a few busy processes' 100 lines), and costs a look at the file on 0.3 % of
+// the lines.
 constexpr std::uintmax_t kCheckEveryLineWithin = 32768;
 
 // Lines are written without a lock: each is one append to the file, which the system keeps
@@ -133,6 +134,7 @@ struct FileSink {
     // written starts with a newline, so the piece is not glued to it.
     std::atomic<bool> torn{false};
     std::optional<FileIdentity> identity;  // of the open file; under `file_mutex`
+    std::filesystem::path open_path;       // where it was opened; under `file_mutex`
     // Lines that passed the level filter and the byte count. Every line changes them, so they
     // have a cache line of their own: the fields above, read by every line, are not
     // invalidated for the other threads.
@@ -147,7 +149,8 @@ struct FileSink {
         }
         set_limit();
         const Counted counted = count_so_far();
-        const FileHandle handle = open_log_file(log_path());
+        open_path = log_path();
+        const FileHandle handle = open_log_file(open_path);
         file.store(handle, std::memory_order_relaxed);
         opened(handle != kNoFile, counted, false);
         initialized.store(true, std::memory_order_release);
@@ -157,6 +160,21 @@ struct FileSink {
     void check() {
         std::lock_guard<std::mutex> lock(file_mutex);
         check_locked(false);
+    }
+
+    // The check of every line close to the limit: only the open file's path is looked at (the
+    // names and folders are the periodic check's), unless the file there is another or full.
+    void check_close_to_limit() {
+        std::lock_guard<std::mutex> lock(file_mutex);
+        const Counted counted = count_so_far();
+        const std::optional<FileStatus> status = log_file_status(open_path);
+        if (!file_open.load(std::memory_order_relaxed) || !identity || !status ||
+            status->identity != *identity ||
+            (status->regular && status->size >= limit.load(std::memory_order_relaxed))) {
+            check_locked(false);
+            return;
+        }
+        count_from(status->size, counted, false);
     }
 
     // A line found the count at the limit (and is no longer among those being written): the
@@ -215,6 +233,7 @@ private:
             count_from(found.size, counted, settled);
             return;
         }
+        open_path = found.path;
         const FileHandle handle = file.load(std::memory_order_relaxed);
         if (handle != kNoFile) {
             opened(reopen_log_file(handle, found.path), counted, settled);
@@ -389,10 +408,11 @@ void write_line(lvl level, std::string_view text) {
     if (!out.initialized.load(std::memory_order_acquire)) {
         out.open_first();
     }
-    if ((out.lines.fetch_add(1, std::memory_order_relaxed) + 1) % kLinesBetweenRotationChecks == 0 ||
-        out.bytes.load(std::memory_order_relaxed) >=
-            out.check_every_line_from.load(std::memory_order_relaxed)) {
+    if ((out.lines.fetch_add(1, std::memory_order_relaxed) + 1) % kLinesBetweenRotationChecks == 0) {
         out.check();
+    } else if (out.bytes.load(std::memory_order_relaxed) >=
+               out.check_every_line_from.load(std::memory_order_relaxed)) {
+        out.check_close_to_limit();
     }
     if (!out.file_open.load(std::memory_order_acquire)) {
         return;
