@@ -1,6 +1,6 @@
 // Where the log files live, their size-based rotation and the tail reader.
 // The path and rotation functions run inside the line writer's file lock and take the
-// settings lock themselves (order: file lock, then settings lock).
+// settings lock themselves (order: file lock, then the log folder's lock, then settings lock).
 #include <algorithm>
 #include <fstream>
 #include <system_error>
@@ -33,7 +33,12 @@ void rename_quietly(const std::filesystem::path& from, const std::filesystem::pa
 
 namespace {
 
+// Empty without a base folder: a bare folder name would put the logs wherever the host's
+// working folder happens to be.
 std::filesystem::path make_logs_dir(const std::filesystem::path& base, const std::string& folder) {
+    if (base.empty()) {
+        return {};
+    }
     std::filesystem::path dir = base / folder;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -57,8 +62,8 @@ CheckedPath& checked_path() {
     return *instance;
 }
 
-// The size of the file at `log_path()`, as `log_file_size(log_path())` gives it.
-std::optional<std::uintmax_t> current_file_size() {
+// What is at `log_path()`, as `log_file_status(log_path())` gives it; `path` is set to that path.
+std::optional<FileStatus> current_file_status(std::filesystem::path& path) {
     CheckedPath& cache = checked_path();
     std::lock_guard<std::mutex> lock(cache.mutex);
     std::filesystem::path base = roaming_base();
@@ -73,35 +78,76 @@ std::optional<std::uintmax_t> current_file_size() {
         }
     }
     if (same_names && !cache.file.empty() && base.native() == cache.base.native()) {
-        if (const auto size = log_file_size(cache.file)) {
-            return size;
+        if (const auto status = log_file_status(cache.file)) {
+            path = cache.file;
+            return status;
         }
     }
-    cache.file = make_logs_dir(base, cache.folder) / (cache.log_base + ".log");
+    const std::filesystem::path dir = make_logs_dir(base, cache.folder);
+    cache.file = dir.empty() ? dir : dir / (cache.log_base + ".log");
     cache.base = std::move(base);
-    return log_file_size(cache.file);
+    path = cache.file;
+    return log_file_status(cache.file);
+}
+
+bool is_full(const std::optional<FileStatus>& status, std::uintmax_t limit) {
+    return status && status->regular && status->size >= limit;
 }
 
 }  // namespace
+
+FileCheck check_log_file(const std::optional<FileIdentity>& open, std::uintmax_t limit) {
+    FileCheck result;
+    std::optional<FileStatus> status = current_file_status(result.path);
+    const auto names_open_file = [&open](const std::optional<FileStatus>& found) {
+        return open && found && found->identity == *open;
+    };
+    if (names_open_file(status) && !is_full(status, limit)) {
+        result.keep = true;
+        result.size = status->size;
+        return result;
+    }
+    // Another process may be deciding the same at this moment: under the folder's lock the path
+    // is looked at again, so a file that one of them has just rotated is not rotated twice and
+    // the others follow the path to the fresh file.
+    const FolderLock lock(result.path.parent_path());
+    status = log_file_status(result.path);
+    if (is_full(status, limit)) {
+        rotate_logs();
+        status = log_file_status(result.path);
+    }
+    if (names_open_file(status)) {
+        result.keep = true;
+        result.size = is_full(status, limit) ? 0 : status->size;
+    }
+    return result;
+}
 
 std::filesystem::path logs_dir() {
     return make_logs_dir(roaming_base(), setting(&Settings::folder));
 }
 
 std::filesystem::path log_path() {
-    return logs_dir() / (setting(&Settings::log_base) + ".log");
+    const std::filesystem::path dir = logs_dir();
+    return dir.empty() ? dir : dir / (setting(&Settings::log_base) + ".log");
 }
 
 std::filesystem::path log_path_rotated(std::size_t n) {
-    return logs_dir() / (setting(&Settings::log_base) + "." + std::to_string(n) + ".log");
+    const std::filesystem::path dir = logs_dir();
+    return dir.empty() ? dir : dir / (setting(&Settings::log_base) + "." + std::to_string(n) + ".log");
 }
 
 bool check_and_rotate_if_needed() {
     // No size is read for a missing file nor for one that is not a regular file (a folder or a
     // device has no size to rotate on).
-    const std::optional<std::uintmax_t> size = current_file_size();
-    if (!size || *size < setting(&Settings::max_file_size)) {
+    const std::uintmax_t limit = setting(&Settings::max_file_size);
+    std::filesystem::path path;
+    if (!is_full(current_file_status(path), limit)) {
         return false;
+    }
+    const FolderLock lock(path.parent_path());
+    if (!is_full(log_file_status(path), limit)) {
+        return false;  // rotated by another process meanwhile
     }
     rotate_logs();
     return true;

@@ -7,8 +7,17 @@
 // formatted, allocated or timed. Otherwise, when the statement ends, the line is stamped with
 // the local time, the level name and the calling thread, stripped of ANSI colour sequences
 // and appended to the current log file in one write. Ending a statement never throws; a log
-// folder or file that cannot be used makes the logger silent. There is no console output.
-// The file sink takes its own lock: callers need none.
+// folder or file that cannot be used (or found) makes the logger silent until a later check
+// can open the file. There is no console output. The file sink takes its own lock: callers
+// need none.
+//
+// Every line lands in a file that exists at the log path: every 100 lines the writer checks
+// that the path still names its open file (other processes of the same log base rotate it; the
+// folder may be deleted) and reopens it otherwise, making the folder again. It counts the bytes
+// it writes, so that the line that brings the file to the size limit is the last one written
+// into it, however many threads log. A line is whole in the file or not there: the start of a
+// line that the file refused to take in full (a full disk) is taken back, or, where that cannot
+// be done safely, the next line starts with a newline so that the piece stands alone.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -62,8 +71,9 @@ inline stream_logger log(lvl level) {
 }
 
 // Name the log file ("<base>.log") and the folder below the per-user base folder.
-void set_log_base(const std::string& base);
-void set_folder(const std::string& folder);
+// Neither throws: a name that cannot be stored leaves the old one.
+void set_log_base(const std::string& base) noexcept;
+void set_folder(const std::string& folder) noexcept;
 
 // The tail of the current log file: at most its last n lines, from at most its last 64 KiB.
 std::string get_recent_log_lines(int n);
@@ -103,17 +113,53 @@ struct Colors {
 extern const Colors colors;
 
 // The open log file (platform form). Opening appends and creates; `reopen_log_file` makes the
-// handle name a newly opened file at `path` (false, the handle unchanged, when that fails);
-// `append_to_log_file` writes the bytes with one write, continued only after a short write.
-// `log_file_size` is the size of the regular file at `path`, nothing when none can be read there.
+// handle name a newly opened file at `path`; when that fails it returns false and the handle
+// names no file any more (writes to it vanish), so nothing goes on into a file that left the
+// log path. `detach_log_file` does the latter alone. `append_to_log_file` writes the bytes with
+// one write, continued after a short write, and returns how many reached the file (fewer than
+// `size` when the file refused the rest, for example on a full disk). `take_back_torn_piece`
+// removes the last `size` bytes of the open file when they are exactly `data` (the start of a
+// line whose rest could not be written); false when that cannot be done safely.
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
 FileHandle open_log_file(const std::filesystem::path& path);
 bool reopen_log_file(FileHandle handle, const std::filesystem::path& path);
-void append_to_log_file(FileHandle handle, const char* data, std::size_t size);
-std::optional<std::uintmax_t> log_file_size(const std::filesystem::path& path);
+void detach_log_file(FileHandle handle);
+std::size_t append_to_log_file(FileHandle handle, const char* data, std::size_t size);
+bool take_back_torn_piece(FileHandle handle, const char* data, std::size_t size);
 
-// Folders and files (per-user base folder, log folder, current and rotated files).
+// Which file a path or handle names (device and file number; on Windows volume serial and file
+// index), its kind and size.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+struct FileStatus {
+    FileIdentity identity;
+    bool regular = false;     // only a regular file has a size to rotate on
+    std::uintmax_t size = 0;  // 0 unless regular
+};
+// Nothing when nothing can be read there (no file, an unusable path, no open file).
+std::optional<FileStatus> log_file_status(const std::filesystem::path& path);
+std::optional<FileStatus> open_file_status(FileHandle handle);
+
+// The lock that every process logging into `dir` takes to rotate or reopen there, held while
+// the object lives; without effect when it cannot be had (a folder that is gone).
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& dir);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    std::intptr_t held_;
+};
+
+// Folders and files (per-user base folder, log folder, current and rotated files). When no
+// base folder can be found (no home and no temporary folder) `roaming_base` and every path
+// below are empty; nothing here throws for that.
 std::filesystem::path roaming_base();
 std::filesystem::path logs_dir();
 std::filesystem::path log_path();
@@ -121,6 +167,19 @@ std::filesystem::path log_path_rotated(std::size_t n);
 bool check_and_rotate_if_needed();
 void rotate_logs();
 void cleanup_old_logs();
+
+// The line writer's periodic look at the current log path, given its open file (nothing when
+// none is open) and the size limit. A full file at the path is rotated; `keep` tells whether
+// the path still names the open file afterwards (otherwise the writer opens `path` anew), and
+// `size` is then the size to count on from (0 for a full file that could not be rotated, so
+// that the next attempt waits for the next check). Rotation and the decision to reopen run
+// under the log folder's lock, so processes sharing the folder rotate each full file once.
+struct FileCheck {
+    bool keep = false;
+    std::uintmax_t size = 0;
+    std::filesystem::path path;
+};
+FileCheck check_log_file(const std::optional<FileIdentity>& open, std::uintmax_t limit);
 
 }  // namespace detail
 }  // namespace logger

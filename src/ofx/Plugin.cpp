@@ -1,5 +1,7 @@
 #include "Plugin.h"
 
+#include <filesystem>
+
 #include "AdapterAnalyticsConfig.h"
 #include "Analytics.h"
 #include "BuildIdentity.h"
@@ -17,7 +19,12 @@ namespace OFX::Plugin {
 void registerPluginFactories(PluginFactoryArray& factories) {
     static FringeluxPluginFactory factory;
     factories.push_back(&factory);
-    OFX::Log::setFileName(logger::detail::logs_dir().string() + "/" + kSupportLogFileName);
+    // Registration never depends on the log folder: without one (no home, no temporary folder)
+    // the support library's log stays unnamed.
+    const std::filesystem::path logs = logger::detail::logs_dir();
+    if (!logs.empty()) {
+        OFX::Log::setFileName(logs.string() + "/" + kSupportLogFileName);
+    }
 }
 
 }  // namespace OFX::Plugin

@@ -88,32 +88,83 @@ void logLines(int count) {
     }
 }
 
-// A current file (or its whole folder) removed from outside after a size check: the next check
-// finds nothing to rotate, makes the folder again, and the writer stays on its open file. (Here
-// an open file can be removed at once; on Windows its name stays until it is closed.)
-class RotationCheckAfterRemoval : public ::testing::TestWithParam<bool> {};
-
-TEST_P(RotationCheckAfterRemoval, NothingIsRotatedAndTheFolderIsMadeAgain) {
-    const bool wholeFolder = GetParam();
-    const auto file = logtest::useLogFile();
-    logLines(100);
-    if (wholeFolder) {
-        fs::remove_all(file.parent_path());
-    } else {
-        fs::remove(file);
+// Whether a descriptor of this process still names a file of `folder` that was deleted (one
+// the logger would be writing into unseen).
+bool holdsDeletedFileIn(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = fs::read_symlink(entry.path(), ec).string();
+        if (!ec && target.starts_with(folder.string()) && target.ends_with(" (deleted)")) {
+            return true;
+        }
     }
-    logLines(99);
-    EXPECT_EQ(fs::is_directory(file.parent_path()), !wholeFolder) << "no check between the hundreds";
-    logLines(1);
-    EXPECT_TRUE(fs::is_directory(file.parent_path()));
-    EXPECT_FALSE(fs::exists(file)) << "no new file before a rotation";
-    EXPECT_FALSE(fs::exists(logger::detail::log_path_rotated(0)));
+    return false;
 }
 
-INSTANTIATE_TEST_SUITE_P(Removed, RotationCheckAfterRemoval, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& param) {
-                             return std::string(param.param ? "Folder" : "File");
-                         });
+// What happens to the current file (or its whole folder) from outside after a size check. The
+// next check finds that the log path no longer names the open file, makes the folder again and
+// opens a new file there: every line from that check on lands in it, none in the old file.
+// (Here an open file can be removed at once; on Windows its name stays until it is closed.)
+struct OutsideChange {
+    const char* name;
+    void (*change)(const fs::path& file);
+    bool keepsOldFile;  // the old file is still there under another name
+};
+
+void PrintTo(const OutsideChange& change, std::ostream* out) {
+    *out << change.name;
+}
+
+fs::path movedAway(const fs::path& file) {
+    return file.parent_path() / "moved.log";
+}
+
+class RotationCheckAfterOutsideChange : public ::testing::TestWithParam<OutsideChange> {};
+
+TEST_P(RotationCheckAfterOutsideChange, LinesFromTheNextCheckOnLandInANewFile) {
+    const auto file = logtest::useLogFile();
+    logLines(100);
+    GetParam().change(file);
+    logLines(99);
+    EXPECT_FALSE(fs::exists(file)) << "no check between the hundreds";
+    logLines(1);  // the check on the 200th line
+    logLines(5);
+    EXPECT_EQ(logtest::readLines(file).size(), 6u);
+    EXPECT_FALSE(fs::exists(logger::detail::log_path_rotated(0))) << "nothing to rotate";
+    EXPECT_FALSE(holdsDeletedFileIn(file.parent_path()));
+    if (GetParam().keepsOldFile) {
+        EXPECT_EQ(logtest::readLines(movedAway(file)).size(), 199u) << "lines up to the check, none after";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RotationCheckAfterOutsideChange,
+    ::testing::Values(OutsideChange{"FileRemoved", [](const fs::path& file) { fs::remove(file); }, false},
+                      OutsideChange{"FolderRemoved",
+                                    [](const fs::path& file) { fs::remove_all(file.parent_path()); }, false},
+                      // Another process rotated it and has not made a new one yet.
+                      OutsideChange{"FileRenamed",
+                                    [](const fs::path& file) { fs::rename(file, movedAway(file)); }, true}),
+    [](const ::testing::TestParamInfo<OutsideChange>& param) { return std::string(param.param.name); });
+
+// While a file stands where the log folder was, no folder can be made: lines are dropped (not
+// written into the deleted file), and once the folder can be made again they land in a new file.
+TEST(LogFolder, ReplacedByAFileStopsTheLogUntilItCanBeMadeAgain) {
+    const auto file = logtest::useLogFile();
+    const auto folder = file.parent_path();
+    logLines(100);
+    fs::remove_all(folder);
+    testsupport::writeFile(folder, "not a folder");
+    logLines(100);  // the check on the 200th line finds no folder and can make none
+    EXPECT_EQ(testsupport::readFile(folder), "not a folder");
+    EXPECT_FALSE(holdsDeletedFileIn(folder));
+    fs::remove(folder);
+    logLines(99);
+    EXPECT_FALSE(fs::exists(folder)) << "no check between the hundreds";
+    logLines(1);  // the check on the 300th line
+    logLines(2);
+    EXPECT_EQ(logtest::readLines(file).size(), 3u);
+}
 
 TEST(RecentLines, TailOfTheCurrentFile) {
     const struct {

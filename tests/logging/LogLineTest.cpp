@@ -144,16 +144,42 @@ TEST(LogLine, FolderThatCannotBeCreatedMakesLoggingSilent) {
 }
 
 #if !defined(_WIN32)  // Windows always has a temporary folder to name
-TEST(LogLine, BaseFolderErrorIsSwallowedByTheStatement) {
-    // Without XDG_DATA_HOME and HOME the temporary folder is used; a TMPDIR that is not a
-    // folder makes that lookup raise, which the statement must swallow.
-    const auto notAFolder = testsupport::testHome() / "tmpdir-file";
+// Without XDG_DATA_HOME and HOME the temporary folder is used; with a TMPDIR that is not a
+// folder there is no base folder at all. Nothing throws: the paths are empty, lines are dropped
+// (none lands in the working folder), and the log starts at the first check after a base folder
+// can be found again.
+TEST(LogLine, NoBaseFolderLeavesTheLogOffUntilOneCanBeFound) {
+    namespace fs = std::filesystem;
+    const fs::path home = testsupport::testHome();
+    const fs::path notAFolder = home / "tmpdir-file";
     testsupport::writeFile(notAFolder, "x");
+    const fs::path workingFolder = home / "working";
+    fs::create_directories(workingFolder);
+    fs::current_path(workingFolder);
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("HOME");
     ::setenv("TMPDIR", notAFolder.c_str(), 1);
-    EXPECT_THROW(logger::detail::roaming_base(), std::filesystem::filesystem_error);
-    EXPECT_NO_THROW(logger::log(lvl::critical) << "nowhere to go");
+
+    EXPECT_NO_THROW(logger::set_folder("Quorvane"));
+    EXPECT_NO_THROW(logger::set_log_base("nowhere"));
+    EXPECT_EQ(logger::detail::roaming_base(), fs::path());
+    EXPECT_EQ(logger::detail::logs_dir(), fs::path());
+    EXPECT_EQ(logger::detail::log_path(), fs::path());
+    EXPECT_EQ(logger::detail::log_path_rotated(0), fs::path());
+    EXPECT_EQ(logger::get_recent_log_lines(50), "");
+    EXPECT_FALSE(logger::detail::check_and_rotate_if_needed());
+    for (int i = 0; i < 150; ++i) {
+        EXPECT_NO_THROW(logger::log(lvl::critical) << "nowhere to go " << i);
+    }
+    EXPECT_TRUE(fs::is_empty(workingFolder));
+
+    ::setenv("HOME", home.c_str(), 1);
+    for (int i = 150; i < 200; ++i) {
+        logger::log(lvl::critical) << "found again " << i;
+    }
+    const auto lines = logtest::readLines(home / ".local" / "share" / "Quorvane" / "nowhere.log");
+    ASSERT_EQ(lines.size(), 1u) << "the check on the 200th line opened the file";
+    EXPECT_NE(lines[0].find("found again 199"), std::string::npos) << lines[0];
 }
 #endif
 

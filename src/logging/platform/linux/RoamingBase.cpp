@@ -1,5 +1,6 @@
 // Linux form of the per-user base folder: the XDG data folder.
 #include <cstdlib>
+#include <system_error>
 
 #include "Logger.h"
 
@@ -13,8 +14,11 @@ std::filesystem::path roaming_base() {
     if (const char* home = std::getenv("HOME")) {
         return std::filesystem::path(home) / ".local" / "share";
     }
-    // Raises a filesystem error when no temporary folder can be determined.
-    return std::filesystem::temp_directory_path();
+    // Empty when no temporary folder can be determined either (TMPDIR naming no folder): the
+    // log stays off instead of failing whoever asked.
+    std::error_code ec;
+    std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path() : temp;
 }
 
 }  // namespace logger::detail

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 #include "Logger.h"
 
@@ -32,8 +33,11 @@ std::filesystem::path roaming_base() {
     if (const char* temp = std::getenv("TEMP")) {
         return pathFromAnsi(temp);
     }
-    // Raises a filesystem error when no temporary folder can be determined.
-    return std::filesystem::temp_directory_path();
+    // Empty when no temporary folder can be determined either: the log stays off instead of
+    // failing whoever asked.
+    std::error_code ec;
+    std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path() : temp;
 }
 
 }  // namespace logger::detail
