@@ -95,6 +95,24 @@ ChildResult runChild(const std::filesystem::path& program, const std::vector<std
     return result;
 }
 
+namespace {
+
+// Fills the pipe through the write end, so that the child's first write finds no room; the end
+// is handed over blocking again, as a host's standard output is.
+void fillPipe(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    const std::string byte(1, 'x');
+    while (::write(fd, byte.data(), byte.size()) > 0) {
+    }
+    ::fcntl(fd, F_SETFL, flags);
+}
+
+}  // namespace
+
 ChildResult runChildOnPipe(PipeReader reader, const std::filesystem::path& program,
                            const std::vector<std::string>& arguments, std::chrono::milliseconds deadline) {
     int ends[2];
@@ -104,6 +122,9 @@ ChildResult runChildOnPipe(PipeReader reader, const std::filesystem::path& progr
     if (reader == PipeReader::Gone) {
         ::close(ends[0]);
         ends[0] = -1;
+    }
+    if (reader == PipeReader::NeverReads) {
+        fillPipe(ends[1]);
     }
     std::string read;
     std::thread drain;
