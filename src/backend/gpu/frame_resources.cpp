@@ -6,19 +6,12 @@
 #include "render_session.h"
 
 namespace qv::gpu {
-namespace {
-
-constexpr std::uint64_t kBytesPerPixel = sizeof(qv::dv::PixHalf);
-constexpr std::uint64_t kCopyRowAlignment = 256;
-
-}  // namespace
 
 std::uint64_t FrameResources::bytes() const {
-    const std::uint64_t row = static_cast<std::uint64_t>(width) * kBytesPerPixel;
-    const std::uint64_t paddedRow = (row + kCopyRowAlignment - 1) / kCopyRowAlignment * kCopyRowAlignment;
+    const std::uint64_t row = static_cast<std::uint64_t>(width) * sizeof(qv::dv::PixHalf);
     const auto rows = static_cast<std::uint64_t>(height);
     // Two textures and two host arrays of packed rows, one staging buffer of padded rows.
-    return 4 * row * rows + paddedRow * rows;
+    return 4 * row * rows + readbackRowBytes(width) * rows;
 }
 
 FrameResourcePool::Lease::~Lease() {

@@ -61,6 +61,11 @@ void Texture::writePixels(const void* data, int w, int h, int depth, size_t byte
     wgpuQueueWriteTexture(*queue, &destination, data, dataSize, &layout, &extent);
 }
 
+uint64_t readbackRowBytes(int width) {
+    const uint64_t unpadded = static_cast<uint64_t>(width) * kBytesPerPixel;
+    return (unpadded + kCopyRowAlignment - 1) / kCopyRowAlignment * kCopyRowAlignment;
+}
+
 void Texture::readback(qv::dv::PixHalf* out) {
     (void)tryReadback(out);
 }
@@ -74,7 +79,7 @@ bool Texture::tryReadback(qv::dv::PixHalf* out) {
         return false;
     }
     const uint64_t unpadded = static_cast<uint64_t>(width) * kBytesPerPixel;
-    const uint64_t padded = (unpadded + kCopyRowAlignment - 1) / kCopyRowAlignment * kCopyRowAlignment;
+    const uint64_t padded = readbackRowBytes(width);
     const auto rows = static_cast<uint64_t>(height);
 
     if (padded != unpadded && !detail::s_alignment_warned.exchange(true)) {

@@ -62,6 +62,10 @@ private:
     uint64_t stagingSize_ = 0;
 };
 
+// Bytes of one row of a `width`-pixel texture in a read-back's staging buffer (rows of a
+// texture-to-buffer copy are padded to the copy alignment).
+[[nodiscard]] uint64_t readbackRowBytes(int width);
+
 namespace detail {
 // Set by the first read-back of the process that needs row padding (its warning is logged once).
 extern std::atomic<bool> s_alignment_warned;
