@@ -46,17 +46,13 @@ struct AESource {
     template <class T>
     int read(const FixedParam<T>& entry, T& out) const {
         return readParam(entry.handle, [&](const PF_ParamDef& def) {
-            out.*entry.member = static_cast<float>(def.u.fd.value) * (1.0f / 65536.0f) / entry.divisor;
+            out.*entry.member = uniformValue(entry, static_cast<float>(def.u.fd.value) * (1.0f / 65536.0f));
         });
     }
     template <class T>
     int read(const FloatParam<T>& entry, T& out) const {
         return readParam(entry.handle, [&](const PF_ParamDef& def) {
-            float value = hostFloat(def.u.fs_d.value);
-            if ((entry.flags & kFlagPercent) != 0) {
-                value *= 0.01f;
-            }
-            out.*entry.member = value;
+            out.*entry.member = uniformValue(entry, hostFloat(def.u.fs_d.value));
         });
     }
     template <class T, class V>

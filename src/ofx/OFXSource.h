@@ -47,8 +47,7 @@ struct BasicOFXSource {
         if (effect.getDouble(p.uniqueName, value) != 0) {
             return 1;
         }
-        const float stored = hostFloat(value);
-        out.*p.member = (p.flags & kFlagPercent) != 0 ? stored * 0.01f : stored;
+        out.*p.member = uniformValue(p, hostFloat(value));
         return 0;
     }
 
