@@ -33,6 +33,11 @@ void rename_quietly(const std::filesystem::path& from, const std::filesystem::pa
 
 namespace {
 
+// `name` in `dir`; empty with `dir` (no log folder, so no file either).
+std::filesystem::path file_in(const std::filesystem::path& dir, const std::string& name) {
+    return dir.empty() ? dir : dir / name;
+}
+
 // Empty without a base folder: a bare folder name would put the logs wherever the host's
 // working folder happens to be.
 std::filesystem::path make_logs_dir(const std::filesystem::path& base, const std::string& folder) {
@@ -83,8 +88,7 @@ std::optional<FileStatus> current_file_status(std::filesystem::path& path) {
             return status;
         }
     }
-    const std::filesystem::path dir = make_logs_dir(base, cache.folder);
-    cache.file = dir.empty() ? dir : dir / (cache.log_base + ".log");
+    cache.file = file_in(make_logs_dir(base, cache.folder), cache.log_base + ".log");
     cache.base = std::move(base);
     path = cache.file;
     return log_file_status(cache.file);
@@ -92,6 +96,22 @@ std::optional<FileStatus> current_file_status(std::filesystem::path& path) {
 
 bool is_full(const std::optional<FileStatus>& status, std::uintmax_t limit) {
     return status && status->regular && status->size >= limit;
+}
+
+// Rotates the full file at `path` unless another process has done so since it was looked at:
+// under the folder's lock the path is looked at again, so of processes deciding the same at
+// this moment only the first rotates and the others find the fresh file. What is at the path
+// afterwards; `rotated` tells whether this call rotated.
+std::optional<FileStatus> rotate_if_still_full(const std::filesystem::path& path, std::uintmax_t limit,
+                                               bool& rotated) {
+    const FolderLock lock(path.parent_path());
+    std::optional<FileStatus> status = log_file_status(path);
+    rotated = is_full(status, limit);
+    if (rotated) {
+        rotate_logs();
+        status = log_file_status(path);
+    }
+    return status;
 }
 
 }  // namespace
@@ -107,15 +127,8 @@ FileCheck check_log_file(const std::optional<FileIdentity>& open, std::uintmax_t
         result.size = status->size;
         return result;
     }
-    // Another process may be deciding the same at this moment: under the folder's lock the path
-    // is looked at again, so a file that one of them has just rotated is not rotated twice and
-    // the others follow the path to the fresh file.
-    const FolderLock lock(result.path.parent_path());
-    status = log_file_status(result.path);
-    if (is_full(status, limit)) {
-        rotate_logs();
-        status = log_file_status(result.path);
-    }
+    bool rotated = false;
+    status = rotate_if_still_full(result.path, limit, rotated);
     if (names_open_file(status)) {
         result.keep = true;
         result.size = is_full(status, limit) ? 0 : status->size;
@@ -128,13 +141,11 @@ std::filesystem::path logs_dir() {
 }
 
 std::filesystem::path log_path() {
-    const std::filesystem::path dir = logs_dir();
-    return dir.empty() ? dir : dir / (setting(&Settings::log_base) + ".log");
+    return file_in(logs_dir(), setting(&Settings::log_base) + ".log");
 }
 
 std::filesystem::path log_path_rotated(std::size_t n) {
-    const std::filesystem::path dir = logs_dir();
-    return dir.empty() ? dir : dir / (setting(&Settings::log_base) + "." + std::to_string(n) + ".log");
+    return file_in(logs_dir(), setting(&Settings::log_base) + "." + std::to_string(n) + ".log");
 }
 
 bool check_and_rotate_if_needed() {
@@ -145,12 +156,9 @@ bool check_and_rotate_if_needed() {
     if (!is_full(current_file_status(path), limit)) {
         return false;
     }
-    const FolderLock lock(path.parent_path());
-    if (!is_full(log_file_status(path), limit)) {
-        return false;  // rotated by another process meanwhile
-    }
-    rotate_logs();
-    return true;
+    bool rotated = false;
+    (void)rotate_if_still_full(path, limit, rotated);
+    return rotated;
 }
 
 void rotate_logs() {
