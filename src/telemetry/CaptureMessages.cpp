@@ -75,16 +75,23 @@ bool Client::Impl::queueCaptureMessage(const nlohmann::json& message, const std:
 }
 
 bool Client::Impl::queueCaptureBody(const std::function<std::string()>& serialize, const std::string& what) {
-    std::string body;
+    const std::optional<std::string> body = serializedOrDropped(serialize, what);
+    if (!body) {
+        return false;
+    }
+    appendCaptureRequest(*body);
+    return true;
+}
+
+std::optional<std::string> Client::Impl::serializedOrDropped(const std::function<std::string()>& serialize,
+                                                             const std::string& what) {
     try {
-        body = serialize();
+        return serialize();
     } catch (const nlohmann::json::exception& e) {
         // A text that is not valid UTF-8: this message is dropped, later ones go on.
         diag::error("Dropped " + what + ": " + e.what());
-        return false;
+        return std::nullopt;
     }
-    appendCaptureRequest(body);
-    return true;
 }
 
 // The event message written straight from its parts: the same text as serialising the message

@@ -196,17 +196,15 @@ void Client::Impl::trackCrashReport(const CrashHandler::Report& report,
         properties["crash_report_truncated"] = true;  // the event holds only part of the report
     }
 
-    std::string body;
-    try {
-        body = serializeMessage(envelope("$exception", std::move(properties)));
-    } catch (const nlohmann::json::exception& e) {
-        // A text that is not valid UTF-8: this report is dropped, later ones go on.
-        diag::error(std::string("Dropped crash report: ") + e.what());
+    const nlohmann::json message = envelope("$exception", std::move(properties));
+    std::optional<std::string> body =
+        serializedOrDropped([&message] { return serializeMessage(message); }, "crash report");
+    if (!body) {
         return;
     }
     // Kept on disk until a send of it is answered with success; a later start sends it again.
-    auto kept = CrashHandler::keepEvent(body);
-    queueCrashEvent(std::move(body), std::move(kept));
+    auto kept = CrashHandler::keepEvent(*body);
+    queueCrashEvent(std::move(*body), std::move(kept));
     diag::info("Queued crash report: " + report.signal);
 }
 

@@ -124,6 +124,10 @@ struct Client::Impl {
     bool queueCaptureMessage(const nlohmann::json& message, const std::string& what);
     // The same with the body made by `serialize`, which throws like the serialisation does.
     bool queueCaptureBody(const std::function<std::string()>& serialize, const std::string& what);
+    // The body `serialize` makes; nothing when it throws (the message, `what`, is dropped with a
+    // line on standard error).
+    static std::optional<std::string> serializedOrDropped(const std::function<std::string()>& serialize,
+                                                          const std::string& what);
     // The serialised event message for `track` (the envelope of the base properties merged
     // with the caller's object members), written without building the message value.
     std::string eventBody(const std::string& event, const nlohmann::json& properties) const;
