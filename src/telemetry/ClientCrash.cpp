@@ -91,7 +91,6 @@ void Client::Impl::queueCrashEvent(std::string body, std::optional<CrashHandler:
     item.headers.emplace("Content-Type", "application/json");
     item.body = std::move(body);
     if (kept) {
-        kept->body.clear();
         item.completion = [event = std::move(*kept)](bool delivered) {
             CrashHandler::finishSend(event, delivered);
         };

@@ -229,7 +229,7 @@ std::optional<KeptEvent> keepEvent(const std::string& body) {
     if (crashFilePath().empty()) {
         return std::nullopt;
     }
-    KeptEvent event{keptName(kSendingKind, 1, now()), 1, body};
+    KeptEvent event{keptName(kSendingKind, 1, now()), 1, {}};
     if (!Internal::writeFileNoFollow(event.path, body)) {
         return std::nullopt;
     }

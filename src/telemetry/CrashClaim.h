@@ -58,11 +58,12 @@ void clearIrregularEntry(const std::string& path, const std::string& shownAs);
 // A crash event on disk under this process's sending name.
 struct KeptEvent {
     std::string path;
-    int tries = 0;  // attempts made, the one about to be made included
-    std::string body;
+    int tries = 0;     // attempts made, the one about to be made included
+    std::string body;  // as read back by `claimKeptEvents`; `keepEvent` leaves it empty
 };
 
-// Keeps a new event body for its first attempt; nothing when it cannot be written.
+// Keeps a new event body for its first attempt (the caller has the body); nothing when it
+// cannot be written.
 std::optional<KeptEvent> keepEvent(const std::string& body);
 
 // Claims the kept events that wait for a start, and abandoned sends, for one more attempt (a
