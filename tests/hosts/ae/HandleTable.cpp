@@ -1,6 +1,7 @@
 // The test host's memory handles.
 #include "HandleTable.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -164,12 +165,18 @@ std::string HandleTable::bytes(PF_Handle handle) const {
 std::vector<std::string> HandleTable::report() const {
     std::lock_guard<std::mutex> guard(mutex_);
     std::vector<std::string> lines = problems_;
+    // In the order of allocation: the table itself is ordered by address, which the heap decides.
+    std::vector<const Block*> left;
     for (const auto& [handle, block] : blocks_) {
         if (!block->disposed) {
-            lines.push_back("handle #" + std::to_string(block->number) + " (" + std::to_string(block->size) +
-                            " bytes) not disposed" +
-                            (block->locks != 0 ? ", " + std::to_string(block->locks) + " lock(s) held" : ""));
+            left.push_back(block.get());
         }
+    }
+    std::sort(left.begin(), left.end(), [](const Block* a, const Block* b) { return a->number < b->number; });
+    for (const Block* block : left) {
+        lines.push_back("handle #" + std::to_string(block->number) + " (" + std::to_string(block->size) +
+                        " bytes) not disposed" +
+                        (block->locks != 0 ? ", " + std::to_string(block->locks) + " lock(s) held" : ""));
     }
     return lines;
 }
