@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
     if (argc != 4) {
         return 2;
     }
-    // Compared only once the client has shut down: while a transfer runs, libcurl ignores SIGPIPE
-    // process-wide and puts it back afterwards.
+    // Compared once the client has shut down (SignalDispositionTest.cpp watches the settings
+    // while transfers run).
     const std::string before = telemetrytest::processState();
 
     PostHog::Config config;
