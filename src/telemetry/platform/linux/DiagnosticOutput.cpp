@@ -67,10 +67,12 @@ private:
     bool blocked_ = false;
 };
 
-// Writes what the descriptor takes without waiting; stops at the first refusal.
-void writeAvailable(int fd, const char* data, std::size_t size) {
+// Writes what `writeSome(data, size)` takes (a write or send call's result); stops at the
+// first refusal.
+template <class WriteSome>
+void writeAvailable(const WriteSome& writeSome, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+        const ssize_t written = writeSome(data, size);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -101,7 +103,8 @@ void writeNonBlocking(int fd, const struct stat& target, std::string_view line) 
     }
     if (!S_ISFIFO(target.st_mode) || line.size() <= PIPE_BUF || pipeHasRoom(own, line.size())) {
         const NoSigpipe guard;
-        writeAvailable(own, line.data(), line.size());
+        writeAvailable([own](const char* data, std::size_t size) { return ::write(own, data, size); },
+                       line.data(), line.size());
     }
     ::close(own);
 }
@@ -128,23 +131,15 @@ void writeLine(Stream stream, std::string_view line) {
         return;  // closed: nobody to tell
     }
     if (S_ISSOCK(target.st_mode)) {
-        const char* data = line.data();
-        std::size_t size = line.size();
-        while (size > 0) {
-            const ssize_t sent = ::send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (sent < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return;
-            }
-            data += sent;
-            size -= static_cast<std::size_t>(sent);
-        }
+        writeAvailable([fd](const char* data,
+                            std::size_t size) { return ::send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL); },
+                       line.data(), line.size());
     } else if (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode)) {
         writeNonBlocking(fd, target, line);
     } else {
-        writeAvailable(fd, line.data(), line.size());  // a file: no reader to wait for, no SIGPIPE
+        // A file: no reader to wait for, no SIGPIPE.
+        writeAvailable([fd](const char* data, std::size_t size) { return ::write(fd, data, size); },
+                       line.data(), line.size());
     }
 }
 
