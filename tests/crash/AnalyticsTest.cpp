@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Analytics.h"
+#include "HostOutput.h"
 #include "Logger.h"
 #include "LoopbackHttpServer.h"
 #include "TempDir.h"
@@ -33,11 +34,7 @@ protected:
     static std::string logText() { return testsupport::readFile(logger::detail::log_path()); }
 
     static std::size_t count(const std::string& text, const std::string& what) {
-        std::size_t n = 0;
-        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-            ++n;
-        }
-        return n;
+        return testsupport::occurrences(text, what);
     }
 
     // Bodies of the requests received so far whose event is `event`.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "HostOutput.h"
 #include "Logger.h"
 #include "TempDir.h"
 #include "TestAnalyticsDestination.h"
@@ -40,11 +41,7 @@ std::string OfxHostTest::logText() {
 }
 
 std::size_t OfxHostTest::count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++n;
-    }
-    return n;
+    return testsupport::occurrences(text, what);
 }
 
 std::vector<nlohmann::json> OfxHostTest::events(const std::string& event) const {
